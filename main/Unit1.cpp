@@ -1,0 +1,162 @@
+#include "main/Unit1.h"
+
+#include "alert/Unit2.h"
+#include "main/Countdown.h"
+
+TForm1* Form1 = nullptr;
+
+AnsiString Vehicle;
+AnsiString DepartTime;
+int DepartMinute;
+int NoticeMinutes;
+int AlarmArmed;
+
+namespace {
+
+// Byte i of a text as a signed digit: its signed value minus '0'.
+int Digit(const AnsiString& Text, int i) { return static_cast<signed char>(Text.ByteAt(i)) - '0'; }
+
+AnsiString CountdownText(int MinutesLeft)
+{
+    return SJ("あと") + IntToStr(MinutesLeft) + SJ("分で") + Vehicle + SJ("がでるよ");
+}
+
+}  // namespace
+
+int MinuteOfDay(const AnsiString& Text)
+{
+    if (Text.Length() < 5)
+        return NoMinute;
+    return (10 * Digit(Text, 0) + Digit(Text, 1)) * 60 + 10 * Digit(Text, 3) + Digit(Text, 4);
+}
+
+int NoticeMinutesOf(const AnsiString& Text)
+{
+    if (Text.Length() < 2)
+        return 0;
+    return 10 * Digit(Text, 0) + Digit(Text, 1);
+}
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) { InitForm(StaticClassInfo()); }
+
+void TForm1::FormCreate(TObject*)
+{
+    ComboBox1->Items->LoadFromFile("time.dat");
+    ComboBox1->ItemIndex = 0;
+    const AnsiString t = ComboBox1->Items->Strings(ComboBox1->ItemIndex);
+    DepartTime = t;
+    ComboBox3->Items->LoadFromFile("trans.dat");
+    ComboBox3->ItemIndex = 0;
+    Vehicle = ComboBox3->Items->Strings(ComboBox3->ItemIndex);
+    Label1->Caption = SJ("今日は") + t + SJ("発の") + Vehicle + SJ("に乗ろう");
+    DepartMinute = MinuteOfDay(t);
+    Label2->Caption = FormatDateTime(SJ("'現在'hh':'mm'です'"), Now());
+    ComboBox2->ItemIndex = 1;
+    NoticeMinutes = NoticeMinutesOf(ComboBox2->Items->Strings(ComboBox2->ItemIndex));
+    AlarmArmed = 1;
+}
+
+void TForm1::UpdateTripLabel(AnsiString TimeText)
+{
+    Label1->Caption = SJ("今日は") + TimeText + SJ("発の") + Vehicle + SJ("に乗ろう");
+}
+
+void TForm1::ComboBox1Change(TObject*)
+{
+    const AnsiString t = ComboBox1->Items->Strings(ComboBox1->ItemIndex);
+    DepartTime = t;
+    UpdateTripLabel(DepartTime);
+    DepartMinute = MinuteOfDay(t);
+    AlarmArmed = 1;
+}
+
+void TForm1::ComboBox2Change(TObject*)
+{
+    NoticeMinutes = NoticeMinutesOf(ComboBox2->Items->Strings(ComboBox2->ItemIndex));
+    AlarmArmed = 1;
+}
+
+void TForm1::ComboBox3Change(TObject*)
+{
+    Vehicle = ComboBox3->Items->Strings(ComboBox3->ItemIndex);
+    UpdateTripLabel(DepartTime);
+    AlarmArmed = 1;
+}
+
+void TForm1::Timer1Timer(TObject*)
+{
+    const AnsiString TimeText = FormatDateTime("hh':'nn", Now());
+    Label2->Caption = SJ("現在") + TimeText + SJ("です");
+    const int CurrentMinute = MinuteOfDay(TimeText);
+    const int MinutesLeft = DepartMinute - CurrentMinute;
+
+    switch (DecideTick(Form2 != nullptr, MinutesLeft, NoticeMinutes, AlarmArmed)) {
+    case TickAction::OpenAlert:
+        // Later ticks arrive nested inside ShowModal and find Form2 set, so
+        // they only update this alert.
+        Form2 = new TForm2(this);
+        Form2->Label1->Caption = CountdownText(DepartMinute - CurrentMinute);
+        Form2->ShowModal();
+        SetFocus();
+        if (Form2 != nullptr)
+            delete Form2;
+        Form2 = nullptr;
+        AlarmArmed = 0;
+        break;
+    case TickAction::Rearm:
+        AlarmArmed = 1;
+        break;
+    case TickAction::Rewrite:
+        Form2->Label1->Caption = CountdownText(MinutesLeft);
+        break;
+    case TickAction::MarkDeparted:
+        Form2->Timer1->Enabled = false;
+        Form2->Label1->Caption = Vehicle + SJ("はでてしまいました");
+        Form2->Color = clNavy;
+        break;
+    case TickAction::None:
+        break;
+    }
+}
+
+void TForm1::Button1Click(TObject*)
+{
+    const int Minute = MinuteOfDay(FormatDateTime("hh':'nn", Now()));
+    DepartMinute = Minute + NoticeMinutes + 1;
+    DepartTime = "??:??";
+    UpdateTripLabel(DepartTime);
+    AlarmArmed = 1;
+}
+
+// Moving into the tray and back arrives with the tray icon.
+void TForm1::Button2Click(TObject*) {}
+void TForm1::ActiveA1Click(TObject*) {}
+// The about box arrives with its own window.
+void TForm1::A1Click(TObject*) {}
+
+const ClassInfo& TForm1::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TForm1>("TForm1", TForm::StaticClassInfo())
+                                      .Field("ComboBox1", &TForm1::ComboBox1)
+                                      .Field("Label1", &TForm1::Label1)
+                                      .Field("Timer1", &TForm1::Timer1)
+                                      .Field("Label2", &TForm1::Label2)
+                                      .Field("Button1", &TForm1::Button1)
+                                      .Field("ComboBox2", &TForm1::ComboBox2)
+                                      .Field("Label4", &TForm1::Label4)
+                                      .Field("Label5", &TForm1::Label5)
+                                      .Field("ComboBox3", &TForm1::ComboBox3)
+                                      .Field("Label3", &TForm1::Label3)
+                                      .Field("Button2", &TForm1::Button2)
+                                      .Method("FormCreate", &TForm1::FormCreate)
+                                      .Method("ComboBox1Change", &TForm1::ComboBox1Change)
+                                      .Method("Timer1Timer", &TForm1::Timer1Timer)
+                                      .Method("Button1Click", &TForm1::Button1Click)
+                                      .Method("ComboBox2Change", &TForm1::ComboBox2Change)
+                                      .Method("ActiveA1Click", &TForm1::ActiveA1Click)
+                                      .Method("A1Click", &TForm1::A1Click)
+                                      .Method("ComboBox3Change", &TForm1::ComboBox3Change)
+                                      .Method("Button2Click", &TForm1::Button2Click)
+                                      .Build();
+    return info;
+}

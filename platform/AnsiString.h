@@ -1,0 +1,66 @@
+// AnsiString: the program's text type, a byte string in code page 932
+// (Shift-JIS as Windows extends it).
+//
+// Every text the program handles -- captions, list items, messages -- is
+// held as CP932 bytes and joined by plain concatenation. Bytes become
+// Unicode only at a backend's edge (ToUtf8), where invalid sequences turn
+// into U+FFFD instead of failing. Program literals are written in UTF-8
+// source and converted once per site with SJ("...").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+class AnsiString {
+public:
+    AnsiString() = default;
+    AnsiString(const char* bytes) : FBytes(bytes ? bytes : "") {}
+    AnsiString(std::string bytes) : FBytes(std::move(bytes)) {}
+    AnsiString(std::string_view bytes) : FBytes(bytes) {}
+
+    int Length() const { return static_cast<int>(FBytes.size()); }
+    bool IsEmpty() const { return FBytes.empty(); }
+    const char* c_str() const { return FBytes.c_str(); }
+    const std::string& Bytes() const { return FBytes; }
+
+    // Byte at a 0-based position, or 0 past the end.
+    unsigned char ByteAt(int i) const
+    {
+        return i >= 0 && i < Length() ? static_cast<unsigned char>(FBytes[i]) : 0;
+    }
+
+    AnsiString& operator+=(const AnsiString& rhs)
+    {
+        FBytes += rhs.FBytes;
+        return *this;
+    }
+    friend AnsiString operator+(AnsiString lhs, const AnsiString& rhs) { return lhs += rhs; }
+    friend AnsiString operator+(AnsiString lhs, const char* rhs) { return lhs += AnsiString(rhs); }
+    friend AnsiString operator+(const char* lhs, const AnsiString& rhs) { return AnsiString(lhs) += rhs; }
+    friend bool operator==(const AnsiString&, const AnsiString&) = default;
+
+    // UTF-8 -> CP932; a character CP932 lacks becomes '?', a malformed
+    // UTF-8 sequence too.
+    static AnsiString FromUtf8(std::string_view utf8);
+    // CP932 -> UTF-8; an invalid or cut byte sequence becomes U+FFFD.
+    std::string ToUtf8() const;
+
+private:
+    std::string FBytes;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+// Whether a byte starts a two-byte CP932 character.
+inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace vcl
+
+// A program literal in CP932, converted from its UTF-8 source once.
+#define SJ(literal)                                                              \
+    ([]() -> const ::vcl::AnsiString& {                                          \
+        static const ::vcl::AnsiString converted = ::vcl::AnsiString::FromUtf8(literal); \
+        return converted;                                                        \
+    }())

@@ -1,0 +1,165 @@
+// Published members: what a form description may say about a class.
+//
+// Each class that a description can name lists, once, its published
+// properties (with how a read value is set), its events, and -- for form
+// classes -- its published fields (filled with the component of the same
+// name) and published methods (the handlers events are bound to). Lookups
+// walk from a class to its ancestors. A registry maps class names to these
+// descriptions so the form reader can create components by name.
+#pragma once
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vcl {
+
+// A value as the form reader found it.
+struct PropValue {
+    enum class Type { Int, String, Ident, Set, List, Data };
+    Type Kind = Type::Int;
+    std::int64_t Int = 0;
+    std::string Text;                // String (UTF-8), Ident, or Data bytes
+    std::vector<std::string> Items;  // Set members or List strings (UTF-8)
+
+    int AsInt() const;
+    bool AsBool() const;
+    AnsiString AsString() const;  // converted to CP932
+    const std::string& AsIdent() const;
+    const std::vector<std::string>& AsSet() const;
+    std::vector<AnsiString> AsList() const;
+    const std::string& AsData() const;
+    TColor AsColor() const;
+    template <class E>
+    E AsEnum(std::initializer_list<std::pair<const char*, E>> names) const
+    {
+        for (const auto& [name, value] : names)
+            if (AsIdent() == name)
+                return value;
+        throw ValueError{"unknown value '" + Text + "'"};
+    }
+
+    // What a read value did not fit; the reader adds file, line and word.
+    struct ValueError {
+        std::string What;
+    };
+};
+
+struct PropertyInfo {
+    std::string Name;
+    // Sets the value on `target`; `root` is the form being read, for
+    // properties that name a handler or another component.
+    std::function<void(TComponent& target, const PropValue& value, TComponent& root)> Set;
+    // Names another component of the form: set after all are created.
+    bool IsReference = false;
+};
+
+struct MethodInfo {
+    std::string Name;
+    std::function<TNotifyEvent(TComponent& self)> Bind;
+};
+
+struct FieldInfo {
+    std::string Name;
+    std::string ClassName;
+    // Stores `value`; false when it is not of the field's class.
+    std::function<bool(TComponent& self, TComponent* value)> Set;
+};
+
+struct ClassInfo {
+    std::string Name;
+    const ClassInfo* Parent = nullptr;
+    std::function<TComponent*(TComponent* owner)> Create;  // empty: not creatable by name
+    std::vector<PropertyInfo> Properties;
+    std::vector<MethodInfo> Methods;
+    std::vector<FieldInfo> Fields;
+
+    const PropertyInfo* FindProperty(const std::string& name) const;
+    const MethodInfo* FindMethod(const std::string& name) const;
+    const FieldInfo* FindField(const std::string& name) const;
+    bool InheritsFrom(const ClassInfo& other) const;
+};
+
+// Builds the ClassInfo of class C.
+template <class C>
+class ClassBuilder {
+public:
+    ClassBuilder(const char* name, const ClassInfo& parent)
+    {
+        FInfo.Name = name;
+        FInfo.Parent = &parent;
+    }
+    explicit ClassBuilder(const char* name) { FInfo.Name = name; }
+
+    ClassBuilder& Creatable()
+    {
+        FInfo.Create = [](TComponent* owner) -> TComponent* { return new C(owner); };
+        return *this;
+    }
+    ClassBuilder& Prop(const char* name, void (*set)(C&, const PropValue&))
+    {
+        FInfo.Properties.push_back(
+            {name, [set](TComponent& t, const PropValue& v, TComponent&) { set(static_cast<C&>(t), v); }});
+        return *this;
+    }
+    // A property naming another component of the same form.
+    ClassBuilder& Reference(const char* name, void (*set)(C&, TComponent*))
+    {
+        FInfo.Properties.push_back({name,
+                                    [set, prop = std::string(name)](TComponent& t, const PropValue& v, TComponent& root) {
+                                        TComponent* c = root.FindComponent(AnsiString(v.AsIdent()));
+                                        if (!c)
+                                            throw PropValue::ValueError{"no component '" + v.AsIdent() + "'"};
+                                        set(static_cast<C&>(t), c);
+                                    },
+                                    true});
+        return *this;
+    }
+    // An event, bound to the root's published method of the given name.
+    ClassBuilder& Event(const char* name, void (*set)(C&, TNotifyEvent))
+    {
+        FInfo.Properties.push_back({name, [set](TComponent& t, const PropValue& v, TComponent& root) {
+                                        const MethodInfo* m = root.GetClassInfo().FindMethod(v.AsIdent());
+                                        if (!m)
+                                            throw PropValue::ValueError{"no handler '" + v.AsIdent() + "'"};
+                                        set(static_cast<C&>(t), m->Bind(root));
+                                    }});
+        return *this;
+    }
+    template <class M>
+    ClassBuilder& Field(const char* name, M* C::*member)
+    {
+        FInfo.Fields.push_back({name, M::StaticClassInfo().Name, [member](TComponent& self, TComponent* value) {
+                                    auto* typed = dynamic_cast<M*>(value);
+                                    if (!typed)
+                                        return false;
+                                    static_cast<C&>(self).*member = typed;
+                                    return true;
+                                }});
+        return *this;
+    }
+    ClassBuilder& Method(const char* name, void (C::*method)(TObject*))
+    {
+        FInfo.Methods.push_back({name, [method](TComponent& self) -> TNotifyEvent {
+                                     C* obj = &static_cast<C&>(self);
+                                     return [obj, method](TObject* sender) { (obj->*method)(sender); };
+                                 }});
+        return *this;
+    }
+    ClassInfo Build() { return std::move(FInfo); }
+
+private:
+    ClassInfo FInfo;
+};
+
+// The classes a description can create, by name.
+void RegisterClass(const ClassInfo& info);
+const ClassInfo* FindClass(const std::string& name);
+
+}  // namespace vcl

@@ -1,0 +1,130 @@
+#include "platform/Classes.h"
+
+#include "platform/ClassInfo.h"
+#include "platform/ListFile.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+TComponent::TComponent(TComponent* AOwner)
+{
+    if (AOwner)
+        AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents()
+{
+    FDestroying = true;
+    // Each removal notifies the components still there.
+    while (!FComponents.empty())
+        delete FComponents.back();
+}
+
+TComponent* TComponent::FindComponent(const AnsiString& name) const
+{
+    for (TComponent* c : FComponents)
+        if (c->Name == name)
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component)
+{
+    component->FOwner = this;
+    FComponents.push_back(component);
+    for (TComponent* c : FComponents)
+        if (c != component)
+            c->Notification(component, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component)
+{
+    auto it = std::find(FComponents.begin(), FComponents.end(), component);
+    if (it == FComponents.end())
+        return;
+    FComponents.erase(it);
+    component->FOwner = nullptr;
+    Notification(component, TOperation::opRemove);
+    for (TComponent* c : FComponents)
+        c->Notification(component, TOperation::opRemove);
+}
+
+void TComponent::SetLoading(bool loading)
+{
+    FLoading = loading;
+    for (TComponent* c : FComponents)
+        c->SetLoading(loading);
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
+
+bool TComponent::AdoptChild(TComponent*) { return false; }
+
+const ClassInfo& TComponent::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TComponent>("TComponent")
+                                      .Prop("Tag", [](TComponent& c, const PropValue& v) { c.Tag = v.AsInt(); })
+                                      .Build();
+    return info;
+}
+
+const ClassInfo& TComponent::GetClassInfo() const { return StaticClassInfo(); }
+
+const AnsiString& TStrings::Strings(int i) const
+{
+    static const AnsiString empty;
+    return i >= 0 && i < Count() ? FItems[static_cast<size_t>(i)] : empty;
+}
+
+int TStrings::IndexOf(const AnsiString& s) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), s);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TStrings::Clear()
+{
+    if (FItems.empty())
+        return;
+    FItems.clear();
+    Changed();
+}
+
+int TStrings::Add(const AnsiString& s)
+{
+    if (Count() >= MaxItems)
+        throw EStringListError();
+    FItems.push_back(s);
+    Changed();
+    return Count() - 1;
+}
+
+void TStrings::Assign(const std::vector<AnsiString>& items)
+{
+    FItems.clear();
+    for (const AnsiString& s : items) {
+        if (Count() >= MaxItems) {
+            Changed();
+            throw EStringListError();
+        }
+        FItems.push_back(s);
+    }
+    Changed();
+}
+
+void TStrings::LoadFromFile(const AnsiString& fileName)
+{
+    const std::string bytes = ReadWholeFile(fileName);
+    Assign(SplitListText(bytes));
+}
+
+}  // namespace vcl

@@ -1,0 +1,143 @@
+// The component model: ownership, names, events, string lists.
+//
+// A TComponent is owned by at most one other; an owner destroys what it
+// owns, newest first, when it is destroyed itself, and tells every owned
+// component when one is inserted or removed, so that nobody keeps a
+// pointer to a component that is gone. Events are method pointers
+// (TNotifyEvent): an unassigned event is skipped, and the component that
+// fires an event passes itself as the sender.
+//
+// Properties whose writing has an effect (a caption that must reach the
+// screen) are TProp members: reading and assigning them look like plain
+// fields, and assigning calls the owning class's setter.
+#pragma once
+
+#include "platform/AnsiString.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+struct ClassInfo;
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+class TPersistent : public TObject {};
+
+// A method bound to its object; empty when unassigned.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A property of class C with getter and setter; lives inside the C it
+// belongs to.
+template <class T, class C>
+class TProp {
+public:
+    using Getter = T (C::*)() const;
+    using Setter = void (C::*)(T);
+    TProp(C* self, Getter get, Setter set) : FSelf(self), FGet(get), FSet(set) {}
+    TProp(const TProp&) = delete;
+    operator T() const { return (FSelf->*FGet)(); }
+    T operator()() const { return (FSelf->*FGet)(); }
+    TProp& operator=(T value)
+    {
+        (FSelf->*FSet)(std::move(value));
+        return *this;
+    }
+
+private:
+    C* FSelf;
+    Getter FGet;
+    Setter FSet;
+};
+
+enum class TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+
+    TComponent* Owner() const { return FOwner; }
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int i) const { return FComponents.at(i); }
+    TComponent* FindComponent(const AnsiString& name) const;
+
+    AnsiString Name;
+    int Tag = 0;
+
+    // Component state: being read from a description, being destroyed.
+    bool Loading() const { return FLoading; }
+    bool Destroying() const { return FDestroying; }
+    // Design mode: a program never sets it; it exists so that components
+    // can tell a designer's use from a run.
+    bool Designing() const { return false; }
+
+    // Every class that a form description may name describes itself.
+    virtual const ClassInfo& GetClassInfo() const;
+    static const ClassInfo& StaticClassInfo();
+
+    // Destroys every owned component, newest first.
+    void DestroyComponents();
+
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+
+    // Sets or clears the loading state of this component and of all it owns.
+    void SetLoading(bool loading);
+    // Called on each component once a description has been read.
+    virtual void Loaded() {}
+    // A description nests `child` inside this component; false if it
+    // cannot hold it.
+    virtual bool AdoptChild(TComponent* child);
+
+protected:
+    // Another component was inserted into, or removed from, this one's owner.
+    virtual void Notification(TComponent* component, TOperation operation);
+
+private:
+    TComponent* FOwner = nullptr;
+    std::vector<TComponent*> FComponents;
+    bool FLoading = false;
+    bool FDestroying = false;
+};
+
+// A list of texts. Notifies its owner after every change through OnChange.
+class TStrings {
+public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // The item at an index; the empty text for an index that names none.
+    const AnsiString& Strings(int i) const;
+    const std::vector<AnsiString>& Items() const { return FItems; }
+    int IndexOf(const AnsiString& s) const;
+    void Clear();
+    int Add(const AnsiString& s);
+    void Assign(const std::vector<AnsiString>& items);
+    // Replaces the items with the lines of a file read by the list-file
+    // rules (ListFile.h). Raises EFOpenError when the file cannot be
+    // opened, EStringListError when the list is full.
+    void LoadFromFile(const AnsiString& fileName);
+
+    // The most items a list takes; one more raises EStringListError.
+    static constexpr int MaxItems = 32767;
+
+    std::function<void()> OnChange;
+
+private:
+    void Changed()
+    {
+        if (OnChange)
+            OnChange();
+    }
+    std::vector<AnsiString> FItems;
+};
+
+}  // namespace vcl

@@ -1,0 +1,143 @@
+// Forms and the screen.
+//
+// A form is a top-level window built from its description: a form class
+// calls InitForm() from its constructor (C++ builds a base before the
+// derived members exist, so the base cannot read into them itself), which
+// reads forms/<ClassName>.form into the object, makes the native window and
+// runs OnCreate under the application's guard.
+//
+// Showing a form modally is "until there is a result, handle one message":
+// the loop nests on the call stack, and timers and other input keep being
+// handled inside it. While it runs, the application's other showing forms
+// are disabled at the system level only; their Enabled property stays as
+// it is. A form that is destroyed while its modal loop runs ends that loop.
+#pragma once
+
+#include "platform/Controls.h"
+
+#include <vector>
+
+namespace vcl {
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+class TIcon {
+public:
+    // The bytes of an .ico file.
+    const std::string& Data() const { return FData; }
+    void SetData(std::string data) { FData = std::move(data); }
+
+private:
+    std::string FData;
+};
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    int GetClientWidth() const { return FBounds.Width - FrameWidth(); }
+    int GetClientHeight() const { return FBounds.Height - FrameHeight(); }
+    void SetClientWidth(int v) { SetWidth(v + FrameWidth()); }
+    void SetClientHeight(int v) { SetHeight(v + FrameHeight()); }
+    TProp<int, TForm> ClientWidth{this, &TForm::GetClientWidth, &TForm::SetClientWidth};
+    TProp<int, TForm> ClientHeight{this, &TForm::GetClientHeight, &TForm::SetClientHeight};
+
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle v);
+    int BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(int v);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition v);
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState v);
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* control);
+
+    TIcon Icon;
+    bool Scaled = true;
+    int PixelsPerInch = ScreenPixelsPerInch;
+    int TextHeight = 0;
+    TNotifyEvent OnCreate;
+
+    void Show();
+    void Hide() { Visible = false; }
+    void SetVisible(bool v) override;
+    // Runs the form in a nested loop until it has a modal result, which it
+    // returns (mrCancel when the application terminates meanwhile).
+    int ShowModal();
+    int GetModalResult() const { return FModalResult; }
+    void SetModalResult(int v) { FModalResult = v; }
+    TProp<int, TForm> ModalResult{this, &TForm::GetModalResult, &TForm::SetModalResult};
+    // Closes the form: a modal one gets mrCancel, the main form ends the
+    // application, any other is hidden.
+    void Close();
+    // Activates the form and focuses its active control; nothing when it is
+    // active already. A form that is not showing yet is left alone (showing
+    // it activates it); a disabled one raises EInvalidOperation.
+    void SetFocus() override;
+
+    // Disabled by another form's modal loop or a message box.
+    bool DisabledBySystem() const { return FSystemDisabled; }
+    void SetSystemDisabled(bool disabled);
+
+    void HandleInput(const BackendEvent& event) override;
+    bool AdoptChild(TComponent* child) override;
+
+    const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
+    static const ClassInfo& StaticClassInfo();
+
+protected:
+    // Reads the description of `cls`, makes the window and runs OnCreate.
+    void InitForm(const ClassInfo& cls);
+    WindowKind NativeKind() const override { return WindowKind::Form; }
+    TRect NativeBounds() const override;
+    void InitNative(Backend& backend) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    int FrameWidth() const;
+    int FrameHeight() const;
+    void SendStyle();
+    FormStyle NativeStyle() const;
+    void FocusActiveControl();
+
+    TBorderStyle FBorderStyle = bsSizeable;
+    int FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    TWindowState FWindowState = wsNormal;
+    TWinControl* FActiveControl = nullptr;
+    int FModalResult = mrNone;
+    bool FSystemDisabled = false;
+    bool* FModalLoopDestroyed = nullptr;
+};
+
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+    int Width() const { return CurrentBackend().ScreenSize().Width; }
+    int Height() const { return CurrentBackend().ScreenSize().Height; }
+    int PixelsPerInch() const { return ScreenPixelsPerInch; }
+
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+    TForm* Forms(int i) const { return FForms.at(static_cast<size_t>(i)); }
+    TForm* ActiveForm() const { return FActiveForm; }
+
+private:
+    friend class TForm;
+    std::vector<TForm*> FForms;
+    TForm* FActiveForm = nullptr;
+};
+
+extern TScreen* Screen;
+
+}  // namespace vcl

@@ -1,0 +1,80 @@
+// Colours and fonts.
+//
+// A colour is 0x00BBGGRR, the platform's own layout, with the named
+// colours below; system colours resolve to the classic desktop scheme. A
+// font's Height is negative for a character height in pixels, as
+// descriptions store it; Size is in points at the screen's 96 pixels per
+// inch. A TFont reports every change to its owner, which passes it on to
+// the screen.
+#pragma once
+
+#include "platform/AnsiString.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vcl {
+
+using TColor = std::int32_t;
+
+enum : TColor {
+    clBlack = 0x000000,
+    clMaroon = 0x000080,
+    clGreen = 0x008000,
+    clNavy = 0x800000,
+    clGray = 0x808080,
+    clSilver = 0xC0C0C0,
+    clRed = 0x0000FF,
+    clLime = 0x00FF00,
+    clYellow = 0x00FFFF,
+    clBlue = 0xFF0000,
+    clWhite = 0xFFFFFF,
+    clBtnFace = 0xF0F0F0,
+    clWindowText = 0x000000,
+    clWindow = 0xFFFFFF,
+};
+
+constexpr int ScreenPixelsPerInch = 96;
+
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+class TFont {
+public:
+    AnsiString Name() const { return FName; }
+    void SetName(const AnsiString& name) { Change(FName, name); }
+    int Height() const { return FHeight; }
+    void SetHeight(int height) { Change(FHeight, height); }
+    // Points, rounded to the nearest pixel on the way to a height.
+    int Size() const;
+    void SetSize(int points);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color) { Change(FColor, color); }
+    int Style() const { return FStyle; }
+    void SetStyle(int style) { Change(FStyle, style); }
+    int Charset() const { return FCharset; }
+    void SetCharset(int charset) { Change(FCharset, charset); }
+
+    // Copies every attribute, reporting one change.
+    void Assign(const TFont& other);
+    int PixelHeight() const;
+
+    std::function<void()> OnChange;
+
+private:
+    template <class T>
+    void Change(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        if (OnChange)
+            OnChange();
+    }
+    AnsiString FName{"MS UI Gothic"};
+    int FHeight = -12;
+    TColor FColor = clWindowText;
+    int FStyle = 0;
+    int FCharset = 1;
+};
+
+}  // namespace vcl

@@ -1,0 +1,13 @@
+// Everything the program's own modules use of the layer.
+#pragma once
+
+#include "platform/AnsiString.h"
+#include "platform/Application.h"
+#include "platform/Classes.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/Windows.h"
+
+using namespace vcl;

@@ -1,0 +1,56 @@
+#include "tests/support/SimProgram.h"
+
+#include "alert/Unit2.h"
+#include "main/Unit1.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testing_support {
+
+vcl::TDateTime At(int hour, int minute, int second, int ms)
+{
+    return vcl::TDateTime::Encode(2026, 12, 1, hour, minute, second, ms);
+}
+
+SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen)
+    : Sim(start, screen), FPreviousDir(std::filesystem::current_path())
+{
+    char pattern[] = "/tmp/tokotoko-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("cannot make a scratch directory");
+    FDir = pattern;
+    std::filesystem::current_path(FDir);
+}
+
+SimProgram::~SimProgram()
+{
+    std::filesystem::current_path(FPreviousDir);
+    std::filesystem::remove_all(FDir);
+}
+
+void SimProgram::WriteFile(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(FDir / name, std::ios::binary) << bytes;
+}
+
+std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
+{
+    // The program's globals start as at a fresh process.
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Vehicle = AnsiString();
+    DepartTime = AnsiString();
+    DepartMinute = NoticeMinutes = AlarmArmed = 0;
+
+    Sim.StopAt(stop);
+    vcl::PlatformSession session(Sim);
+    try {
+        return WinMain();
+    } catch (const vcl::SimStop&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace testing_support

@@ -1,0 +1,37 @@
+// Runs the whole program on the simulator, in a scratch directory that
+// holds the list files a test gives it.
+#pragma once
+
+#include "platform/sim/SimBackend.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+class SimProgram {
+public:
+    // The clock starts at `start` (local time) on a screen of `screen`.
+    explicit SimProgram(vcl::TDateTime start, vcl::TSize screen = {1024, 768});
+    ~SimProgram();
+    SimProgram(const SimProgram&) = delete;
+    SimProgram& operator=(const SimProgram&) = delete;
+
+    // Writes a list file (raw bytes) into the scratch directory.
+    void WriteFile(const std::string& name, const std::string& bytes);
+    // Runs the program until `stop`; returns WinMain's result, or nothing
+    // when the stop time came first.
+    std::optional<int> RunUntil(vcl::TDateTime stop);
+
+    vcl::SimBackend Sim;
+
+private:
+    std::filesystem::path FDir;
+    std::filesystem::path FPreviousDir;
+};
+
+// A default 1 Dec 2026 start at the given time of day.
+vcl::TDateTime At(int hour, int minute, int second = 0, int ms = 0);
+
+}  // namespace testing_support
