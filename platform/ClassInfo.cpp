@@ -128,6 +128,8 @@ bool ClassInfo::InheritsFrom(const ClassInfo& other) const
 
 void RegisterClass(const ClassInfo& info) { Registry()[info.Name] = &info; }
 
+void UnregisterClass(const std::string& name) { Registry().erase(name); }
+
 const ClassInfo* FindClass(const std::string& name)
 {
     auto& classes = Registry();

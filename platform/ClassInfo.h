@@ -160,6 +160,7 @@ private:
 
 // The classes a description can create, by name.
 void RegisterClass(const ClassInfo& info);
+void UnregisterClass(const std::string& name);
 const ClassInfo* FindClass(const std::string& name);
 
 }  // namespace vcl

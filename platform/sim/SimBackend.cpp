@@ -112,7 +112,11 @@ bool SimBackend::Type(const std::string& name, const std::string& utf8)
 {
     BackendEvent e{BackendEvent::Kind::Edit};
     e.Text = AnsiString::FromUtf8(utf8);
-    return Post(name, e, [](const Window& w) { return w.Kind == WindowKind::ComboBox && w.Editable; });
+    if (!Post(name, e, [](const Window& w) { return w.Kind == WindowKind::ComboBox && w.Editable; }))
+        return false;
+    // The edit field shows what was typed at once.
+    Lookup(FInput.back().Target)->Text = e.Text;
+    return true;
 }
 
 bool SimBackend::Close(const std::string& name)

@@ -46,6 +46,8 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
 
     Sim.StopAt(stop);
     vcl::PlatformSession session(Sim);
+    if (OnStart)
+        OnStart();
     try {
         return WinMain();
     } catch (const vcl::SimStop&) {

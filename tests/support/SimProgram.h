@@ -5,6 +5,7 @@
 #include "platform/sim/SimBackend.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     std::optional<int> RunUntil(vcl::TDateTime stop);
 
     vcl::SimBackend Sim;
+    // Runs once the layer is set up, right before the program starts.
+    std::function<void()> OnStart;
 
 private:
     std::filesystem::path FDir;
