@@ -200,7 +200,7 @@ void TControl::CreateHandle()
     if (HandleAllocated())
         return;
     std::string name = Name.Bytes();
-    if (Owner() && !Owner()->Name.IsEmpty())
+    if (FParent && Owner() && !Owner()->Name.IsEmpty())
         name = Owner()->Name.Bytes() + "." + name;
     Backend& b = CurrentBackend();
     FHandle = b.CreateWindow(NativeKind(), FParent ? FParent->Handle() : NoWindow, name);
