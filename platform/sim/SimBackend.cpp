@@ -93,14 +93,24 @@ bool SimBackend::Post(const std::string& name, BackendEvent event, bool (*allowe
     return true;
 }
 
+namespace {
+BackendEvent Input(BackendEvent::Kind kind, WindowId target = NoWindow)
+{
+    BackendEvent e;
+    e.What = kind;
+    e.Target = target;
+    return e;
+}
+}  // namespace
+
 bool SimBackend::Click(const std::string& name)
 {
-    return Post(name, {BackendEvent::Kind::Click}, [](const Window& w) { return w.Kind == WindowKind::Button; });
+    return Post(name, Input(BackendEvent::Kind::Click), [](const Window& w) { return w.Kind == WindowKind::Button; });
 }
 
 bool SimBackend::Choose(const std::string& name, int index)
 {
-    BackendEvent e{BackendEvent::Kind::Choose};
+    BackendEvent e = Input(BackendEvent::Kind::Choose);
     e.Index = index;
     const Window* w = Find(name);
     if (w && (index < 0 || index >= static_cast<int>(w->Items.size())))
@@ -110,7 +120,7 @@ bool SimBackend::Choose(const std::string& name, int index)
 
 bool SimBackend::Type(const std::string& name, const std::string& utf8)
 {
-    BackendEvent e{BackendEvent::Kind::Edit};
+    BackendEvent e = Input(BackendEvent::Kind::Edit);
     e.Text = AnsiString::FromUtf8(utf8);
     if (!Post(name, e, [](const Window& w) { return w.Kind == WindowKind::ComboBox && w.Editable; }))
         return false;
@@ -121,7 +131,7 @@ bool SimBackend::Type(const std::string& name, const std::string& utf8)
 
 bool SimBackend::Close(const std::string& name)
 {
-    return Post(name, {BackendEvent::Kind::Close},
+    return Post(name, Input(BackendEvent::Kind::Close),
                 [](const Window& w) { return w.Kind == WindowKind::Form && w.Style.SystemMenu && w.Style.Border; });
 }
 
@@ -129,7 +139,7 @@ bool SimBackend::Dismiss()
 {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
         if (it->second.IsMessageBox) {
-            FInput.push_back({BackendEvent::Kind::Dismiss, it->first});
+            FInput.push_back(Input(BackendEvent::Kind::Dismiss, it->first));
             return true;
         }
     }
