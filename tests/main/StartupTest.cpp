@@ -178,6 +178,23 @@ TEST_F(Startup, EmptyTimeFileNamesNoMinuteAndStillArms)
     Run(At(7, 0, 2));
 }
 
+TEST_F(Startup, AListThatIsFullReportsItAndKeepsWhatItTook)
+{
+    std::string lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "07:45\n";
+    Program.WriteFile("time.dat", lines);
+    Program.WriteFile("trans.dat", Bus);
+    Sim.At(At(7, 0, 1), [&] {
+        auto boxes = Sim.MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]->TextUtf8(), "行を挿入できません.");
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Items.size(), 32767u);
+        Sim.Dismiss();
+    });
+    Run(At(7, 0, 2));
+}
+
 TEST_F(Startup, ChoicesRewriteTheTripStateAndRearm)
 {
     Program.WriteFile("time.dat", TimeLines);

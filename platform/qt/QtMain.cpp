@@ -1,0 +1,26 @@
+// The process entry point of the desktop program: the layer on Qt.
+#include "platform/Application.h"
+#include "platform/Windows.h"
+#include "platform/qt/QtBackend.h"
+
+#include <cstdio>
+#include <exception>
+
+int main()
+{
+    // The program takes no arguments: none of them reach Qt either.
+    if (!vcl::QtBackend::DisplayAvailable()) {
+        std::fprintf(stderr, "tokotoko-bell: no display to open windows on (DISPLAY is not set)\n");
+        return 1;
+    }
+    try {
+        vcl::QtBackend backend;
+        vcl::PlatformSession session(backend);
+        return WinMain();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tokotoko-bell: fatal error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tokotoko-bell: fatal error: unexpected exception\n");
+    }
+    return 70;
+}
