@@ -42,10 +42,20 @@ QString Decode(const AnsiString& text) { return QString::fromStdString(text.ToUt
 // A colour as the platform writes it: 0x00BBGGRR.
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
+// The Windows Japanese UI fonts the forms ask for, mapped to installed
+// ones in the constructor.
+const QStringList WindowsJapaneseFonts = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS UI Gothic")};
+// The installed gothics set text about 8% wider than the fonts the forms
+// were laid out with, which would cut "現在07:45です" in its fixed-width
+// label; condensed to this stretch they take the room the layouts give.
+constexpr int WindowsFontStretch = 92;
+
 QFont MakeFont(const FontSpec& spec)
 {
     QFont font(Decode(spec.Name));
     font.setPixelSize(std::max(1, spec.PixelHeight));
+    if (WindowsJapaneseFonts.contains(font.family()))
+        font.setStretch(WindowsFontStretch);
     font.setBold(spec.Bold);
     font.setItalic(spec.Italic);
     font.setUnderline(spec.Underline);
@@ -153,8 +163,8 @@ QtBackend::QtBackend()
     // The forms ask for Windows' Japanese UI fonts, which no Linux desktop
     // has; without a mapping fontconfig picks a font without kana.
     const QStringList japanese = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), japanese);
-    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), japanese);
+    for (const QString& family : WindowsJapaneseFonts)
+        QFont::insertSubstitutions(family, japanese);
 }
 
 QtBackend::~QtBackend()
@@ -594,6 +604,9 @@ WindowId QtBackend::ShowMessageBox(const AnsiString& text, const AnsiString& cap
                                                                   : QMessageBox::Information;
     auto* box = new QMessageBox(qtIcon, Decode(caption.IsEmpty() ? FTitle : caption), Decode(text), QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    // A message box has a close button only, as the platform draws it.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
     // Not application-modal: that would also swallow clicks on the tray
     // icon. The layer disables the other windows itself.
     box->setModal(false);

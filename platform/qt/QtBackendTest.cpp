@@ -18,15 +18,11 @@
 
 namespace vcl {
 
-namespace {
-
-AnsiString U(const char* utf8) { return AnsiString::FromUtf8(utf8); }
-
-}  // namespace
-
 void PrintTo(const AnsiString& text, std::ostream* out) { *out << '"' << text.ToUtf8() << '"'; }
 
 namespace {
+
+AnsiString U(const char* utf8) { return AnsiString::FromUtf8(utf8); }
 
 template <class T>
 T* Widget(const char* name)
@@ -247,14 +243,19 @@ TEST_F(QtBackendTest, LabelsShowTheFormsColourAsItChanges)
     }
 }
 
-TEST_F(QtBackendTest, TheWindowsJapaneseFontNameMapsToAJapaneseFont)
+TEST_F(QtBackendTest, TheWindowsJapaneseFontNameMapsToACondensedJapaneseFont)
 {
     FontSpec windowsFont;
     windowsFont.Name = U("ＭＳ Ｐゴシック");
     FontSpec ipa = windowsFont;
     ipa.Name = "IPAPGothic";
     const AnsiString text = U("今日は07:45発のバスに乗ろう");
-    EXPECT_EQ(B.TextExtent(windowsFont, text), B.TextExtent(ipa, text));
+    const TSize mapped = B.TextExtent(windowsFont, text), plain = B.TextExtent(ipa, text);
+    EXPECT_EQ(mapped.Height, plain.Height);
+    EXPECT_GT(mapped.Width, plain.Width * 85 / 100);
+    EXPECT_LT(mapped.Width, plain.Width);
+    // The clock line fits the 93 pixels its label has on the main window.
+    EXPECT_LE(B.TextExtent(windowsFont, U("現在23:59です")).Width, 93);
 }
 
 TEST_F(QtBackendTest, LocalNowIsTheLocalClock)
