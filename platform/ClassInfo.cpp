@@ -118,14 +118,6 @@ const FieldInfo* ClassInfo::FindField(const std::string& name) const
     return Walk<FieldInfo>(this, [&](const ClassInfo& c) { return ByName(c.Fields, name); });
 }
 
-bool ClassInfo::InheritsFrom(const ClassInfo& other) const
-{
-    for (const ClassInfo* c = this; c; c = c->Parent)
-        if (c == &other)
-            return true;
-    return false;
-}
-
 void RegisterClass(const ClassInfo& info) { Registry()[info.Name] = &info; }
 
 void UnregisterClass(const std::string& name) { Registry().erase(name); }

@@ -45,6 +45,19 @@ struct PropValue {
         throw ValueError{"unknown value '" + Text + "'"};
     }
 
+    // A set of flag names, or-ed together.
+    int AsFlags(std::initializer_list<std::pair<const char*, int>> names) const
+    {
+        int flags = 0;
+        for (const std::string& member : AsSet()) {
+            PropValue one;
+            one.Kind = Type::Ident;
+            one.Text = member;
+            flags |= one.AsEnum<int>(names);
+        }
+        return flags;
+    }
+
     // What a read value did not fit; the reader adds file, line and word.
     struct ValueError {
         std::string What;
@@ -83,7 +96,6 @@ struct ClassInfo {
     const PropertyInfo* FindProperty(const std::string& name) const;
     const MethodInfo* FindMethod(const std::string& name) const;
     const FieldInfo* FindField(const std::string& name) const;
-    bool InheritsFrom(const ClassInfo& other) const;
 };
 
 // Builds the ClassInfo of class C.

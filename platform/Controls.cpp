@@ -328,15 +328,8 @@ void FontProps(ClassBuilder<TControl>& b)
                   c.Font->SetCharset(v.AsEnum<int>({{"DEFAULT_CHARSET", 1}, {"SHIFTJIS_CHARSET", 128}}));
               })
         .Prop("Font.Style", [](TControl& c, const PropValue& v) {
-            int style = 0;
-            for (const std::string& s : v.AsSet()) {
-                PropValue one;
-                one.Kind = PropValue::Type::Ident;
-                one.Text = s;
-                style |= one.AsEnum<int>(
-                    {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}});
-            }
-            c.Font->SetStyle(style);
+            c.Font->SetStyle(v.AsFlags(
+                {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}}));
         });
 }
 

@@ -241,17 +241,10 @@ const ClassInfo& TForm::StaticClassInfo()
                   })
             .Prop("BorderIcons",
                   [](TForm& f, const PropValue& v) {
-                      int icons = 0;
-                      for (const std::string& s : v.AsSet()) {
-                          PropValue one;
-                          one.Kind = PropValue::Type::Ident;
-                          one.Text = s;
-                          icons |= one.AsEnum<int>({{"biSystemMenu", biSystemMenu},
-                                                    {"biMinimize", biMinimize},
-                                                    {"biMaximize", biMaximize},
-                                                    {"biHelp", biHelp}});
-                      }
-                      f.SetBorderIcons(icons);
+                      f.SetBorderIcons(v.AsFlags({{"biSystemMenu", biSystemMenu},
+                                                  {"biMinimize", biMinimize},
+                                                  {"biMaximize", biMaximize},
+                                                  {"biHelp", biHelp}}));
                   })
             .Prop("Position",
                   [](TForm& f, const PropValue& v) {
