@@ -18,6 +18,8 @@
 
 #include <canberra.h>
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -123,6 +125,37 @@ private:
     std::function<void()> FOnClose;
 };
 
+// Swallows the input addressed to forms that a modal loop has disabled.
+// Disabling the QWidget itself would grey every control on it; a window
+// behind a modal one keeps its look and only stops taking input.
+class InputBlocker final : public QObject {
+public:
+    std::unordered_set<const QWidget*> Forms;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && Forms.contains(widget->window()))
+                return true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 // Sets a text colour in the active and inactive groups only, so that a
 // disabled control still greys out.
 void SetTextColor(QWidget* widget, const QColor& color)
@@ -158,6 +191,8 @@ QtBackend::QtBackend()
     // The program ends when its main form says so, not when Qt sees no
     // visible window (the alert hides every form for a while).
     QApplication::setQuitOnLastWindowClosed(false);
+    FInputBlocker = std::make_unique<InputBlocker>();
+    FApp->installEventFilter(FInputBlocker.get());
     FWake->setSingleShot(true);
     FWake->setTimerType(Qt::PreciseTimer);
     // The forms ask for Windows' Japanese UI fonts, which no Linux desktop
@@ -306,6 +341,7 @@ void QtBackend::DestroyWindow(WindowId id)
     std::erase_if(FEvents, [&](const BackendEvent& e) { return std::ranges::find(gone, e.Target) != gone.end(); });
     for (WindowId g : gone)
         FWindows.erase(g);
+    static_cast<InputBlocker*>(FInputBlocker.get())->Forms.erase(widget);
     delete widget;
 }
 
@@ -420,8 +456,18 @@ void QtBackend::SetVisible(WindowId id, bool visible)
 
 void QtBackend::SetEnabled(WindowId id, bool enabled)
 {
-    if (Window* window = Find(id))
+    Window* window = Find(id);
+    if (!window)
+        return;
+    if (!window->Widget->isWindow()) {
         window->Widget->setEnabled(enabled);
+        return;
+    }
+    auto& blocked = static_cast<InputBlocker*>(FInputBlocker.get())->Forms;
+    if (enabled)
+        blocked.erase(window->Widget);
+    else
+        blocked.insert(window->Widget);
 }
 
 void QtBackend::SetFocus(WindowId id)

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 class QApplication;
+class QObject;
 class QTimer;
 class QWidget;
 struct ca_context;
@@ -79,6 +80,7 @@ private:
     void ShowForm(Window& w);
 
     std::unique_ptr<QApplication> FApp;
+    std::unique_ptr<QObject> FInputBlocker;  // keeps input from disabled forms
     std::unique_ptr<QTimer> FWake;  // ends a wait at its deadline
     std::unordered_map<WindowId, Window> FWindows;
     WindowId FNextId = 1;

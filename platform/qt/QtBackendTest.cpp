@@ -68,6 +68,28 @@ TEST_F(QtBackendTest, ButtonPressReportsClick)
     EXPECT_EQ(event->Target, button);
 }
 
+TEST_F(QtBackendTest, ADisabledFormTakesNoInputAndKeepsItsLook)
+{
+    const WindowId form = Form("F");
+    B.CreateWindow(WindowKind::Button, form, "F.B");
+    B.SetVisible(form, true);
+    auto* button = Widget<QPushButton>("F.B");
+    auto pressSpace = [&] {
+        SendKey(button, Qt::Key_Space, " ");
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(button, &release);
+    };
+    B.SetEnabled(form, false);
+    pressSpace();
+    EXPECT_FALSE(Pending());
+    EXPECT_TRUE(button->isEnabled());  // not greyed
+    B.SetEnabled(form, true);
+    pressSpace();
+    const auto event = Pending();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->What, BackendEvent::Kind::Click);
+}
+
 TEST_F(QtBackendTest, QueuedInputComesBeforeAPassedDeadline)
 {
     const WindowId form = Form("F");
