@@ -55,6 +55,18 @@ void BM_SimulatedDay(benchmark::State& state)
 }
 BENCHMARK(BM_SimulatedDay)->Unit(benchmark::kMillisecond);
 
+// Start-up up to the first wait of the main loop: the main window read
+// from its description, its lists loaded, shown.
+void BM_StartUp(benchmark::State& state)
+{
+    SimProgram program(At(7, 0));
+    program.WriteFile("time.dat", "07:45\r\n08:10\r\n");
+    program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+    for (auto _ : state)
+        program.RunUntil(At(7, 0));
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
+
 void BM_ParseMainFormDescription(benchmark::State& state)
 {
     const std::string* text = vcl::FindEmbeddedFile("TForm1.form");

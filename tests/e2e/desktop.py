@@ -28,7 +28,7 @@ class Desktop:
         self.procs.append(xvfb)
         self.runtime = tempfile.mkdtemp(prefix="tokotoko-xdg-")
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime,
-                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         # A session bus of our own with the accessibility bus on it.
