@@ -117,8 +117,9 @@ TEST_F(Loop, ModalShowDisablesTheOthersAndAFormDestroyedInItsLoopEndsIt)
 
 TEST_F(Loop, ClosingTheMainFormQuitsEveryLoop)
 {
-    auto* main = new TForm(Application);
+    TForm* main = nullptr;
     Application->CreateForm(main);
+    EXPECT_EQ(Application->MainForm(), main);
     auto* dialog = new TForm(Application);
     Every(100, [&] { dialog->ShowModal(); });
     Sim.At(After(500), [&] { Application->Terminate(); });
