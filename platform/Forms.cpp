@@ -168,7 +168,7 @@ void TForm::SetSystemDisabled(bool disabled)
 
 int TForm::ShowModal()
 {
-    if (GetVisible() || !GetEnabled() || FModalLoopDestroyed)
+    if (GetVisible() || !GetEnabled() || InModalLoop())
         throw EInvalidOperation(AnsiString("Cannot make a visible window modal"));
     bool destroyed = false;
     FModalLoopDestroyed = &destroyed;
@@ -199,7 +199,7 @@ int TForm::ShowModal()
 
 void TForm::Close()
 {
-    if (FModalLoopDestroyed) {
+    if (InModalLoop()) {
         FModalResult = mrCancel;
         return;
     }

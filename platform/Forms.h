@@ -117,7 +117,9 @@ private:
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FSystemDisabled = false;
+    // While the form's modal loop runs: where to tell it the form is gone.
     bool* FModalLoopDestroyed = nullptr;
+    bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
 };
 
 class TScreen : public TComponent {
