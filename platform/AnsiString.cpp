@@ -86,6 +86,20 @@ std::string AnsiString::ToUtf8() const
     return toUtf8.Run(FBytes, "\xEF\xBF\xBD", [](std::string_view) { return size_t{1}; });
 }
 
+std::string_view Cp932Prefix(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t i = 0;
+    while (i < maxBytes) {
+        const size_t width = IsCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return text.substr(0, i);
+}
+
 bool IsValidUtf8(std::string_view s)
 {
     size_t i = 0;

@@ -55,6 +55,9 @@ private:
 bool IsValidUtf8(std::string_view bytes);
 // Whether a byte starts a two-byte CP932 character.
 inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// The longest prefix of CP932 text of at most `maxBytes` bytes that does not
+// end inside a two-byte character.
+std::string_view Cp932Prefix(std::string_view text, size_t maxBytes);
 
 }  // namespace vcl
 

@@ -18,21 +18,6 @@ bool HasNonAscii(std::string_view bytes)
     return false;
 }
 
-// The longest prefix of at most MaxLineBytes that ends on a character edge.
-std::string_view CutLine(std::string_view line)
-{
-    if (line.size() <= static_cast<size_t>(MaxLineBytes))
-        return line;
-    size_t i = 0;
-    while (i < static_cast<size_t>(MaxLineBytes)) {
-        size_t width = IsCp932LeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1;
-        if (i + width > static_cast<size_t>(MaxLineBytes))
-            break;
-        i += width;
-    }
-    return line.substr(0, i);
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : FFd(fd) {}
@@ -66,10 +51,10 @@ std::vector<AnsiString> SplitListText(std::string_view bytes)
     while (start < bytes.size()) {
         size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            lines.emplace_back(CutLine(bytes.substr(start)));
+            lines.emplace_back(Cp932Prefix(bytes.substr(start), MaxLineBytes));
             break;
         }
-        lines.emplace_back(CutLine(bytes.substr(start, end - start)));
+        lines.emplace_back(Cp932Prefix(bytes.substr(start, end - start), MaxLineBytes));
         start = end + 1;
         if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
             ++start;

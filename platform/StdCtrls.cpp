@@ -129,21 +129,9 @@ void TComboBox::HandleInput(const BackendEvent& event)
             return;
         // The edit field holds at most MaxLength bytes, cut on a
         // character edge.
-        std::string bytes = event.Text.Bytes();
-        if (bytes.size() > static_cast<size_t>(MaxLength)) {
-            size_t keep = 0;
-            while (keep < bytes.size()) {
-                size_t w = IsCp932LeadByte(static_cast<unsigned char>(bytes[keep])) ? 2 : 1;
-                if (keep + w > static_cast<size_t>(MaxLength))
-                    break;
-                keep += w;
-            }
-            bytes.resize(keep);
-            FText = AnsiString(std::move(bytes));
+        FText = AnsiString(Cp932Prefix(event.Text.Bytes(), MaxLength));
+        if (FText.Length() < event.Text.Length())
             Native([&](Backend& b, WindowId id) { b.SetText(id, FText); });
-        } else {
-            FText = event.Text;
-        }
         // Typing an item's exact text chooses it; any other text chooses
         // nothing.
         FItemIndex = Items->IndexOf(FText);

@@ -52,16 +52,16 @@ const QStringList WindowsJapaneseFonts = {QStringLiteral("ＭＳ Ｐゴシック
 // label; condensed to this stretch they take the room the layouts give.
 constexpr int WindowsFontStretch = 92;
 
-QFont MakeFont(const FontSpec& spec)
+QFont MakeFont(const FontSpec& requested)
 {
-    QFont font(Decode(spec.Name));
-    font.setPixelSize(std::max(1, spec.PixelHeight));
+    QFont font(Decode(requested.Name));
+    font.setPixelSize(std::max(1, requested.PixelHeight));
     if (WindowsJapaneseFonts.contains(font.family()))
         font.setStretch(WindowsFontStretch);
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    font.setBold(requested.Bold);
+    font.setItalic(requested.Italic);
+    font.setUnderline(requested.Underline);
+    font.setStrikeOut(requested.StrikeOut);
     return font;
 }
 
