@@ -2,6 +2,7 @@
 // whole simulated day. Run: build/bench/tokotoko_bench
 #include "alert/Unit2.h"
 #include "main/Unit1.h"
+#include "platform/EmbeddedFiles.h"
 #include "platform/FormReader.h"
 #include "tests/support/SimProgram.h"
 

@@ -1,31 +1,34 @@
 // The backend: the one boundary between the layer and a window system.
 //
-// The layer owns everything with rules in it -- the component tree, the
-// timers, the loops and their nesting, guards, modality, the error box's
-// behaviour. A backend only does what a window system must: it keeps a
-// clock, waits for the next piece of user input, and creates, changes and
-// destroys native windows on the layer's orders. It never calls into the
-// layer; what the user did comes back from Wait() as a BackendEvent, one
-// at a time, so every handler runs from a loop of the layer's.
-//
-// Windows are named by WindowId, which the backend hands out and never
-// reuses. Texts cross the boundary as CP932 AnsiStrings; a backend decodes
-// them at its own edge.
+// The layer owns everything with rules in it -- handles, the component
+// tree, the timers, the loops and their nesting, guards, modality, whether
+// input may reach a window, the accelerator rule. A backend only does what
+// a window system must, in three parts:
+//   - the event source: a clock, and "wait for the next input or a
+//     deadline", which returns what the user did, one event at a time, so
+//     every handler runs from a loop of the layer's;
+//   - one peer per native object, made by the backend's factory and
+//     destroyed by deleting it: a peer carries out the layer's orders for
+//     its object, and reports the user's input with the handle the layer
+//     gave it. A parent is destroyed only after its children;
+//   - the desktop's services: screen, text measures, sound, the cursor.
+// A backend never calls into the layer and keeps no rules of its own: it
+// reports everything the user did, and the layer refuses what it must.
+// Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
+// its own edge.
 #pragma once
 
 #include "platform/AnsiString.h"
 #include "platform/Graphics.h"
-#include "platform/SysUtils.h"
+#include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vcl {
-
-using WindowId = std::uint32_t;
-constexpr WindowId NoWindow = 0;
 
 struct TRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -37,9 +40,14 @@ struct TSize {
     friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-enum class WindowKind { Form, Label, Button, ComboBox };
+// A caption with its accelerator found: the text as shown, and the byte
+// offset in it of the character to underline, or -1.
+struct AcceleratedText {
+    AnsiString Shown;
+    int AcceleratorAt = -1;
+    friend bool operator==(const AcceleratedText&, const AcceleratedText&) = default;
+};
 
-// What a native window looks like; the layer sends it whole on change.
 struct FontSpec {
     AnsiString Name;
     int PixelHeight = 15;  // character height in pixels
@@ -61,62 +69,113 @@ struct FormStyle {
 
 enum class BeepKind { Default, Question, Error };
 
-// User input, reported by Wait().
-struct BackendEvent {
-    enum class Kind {
-        Click,    // a button was pressed
-        Choose,   // a list item was picked (Index)
-        Edit,     // the edit text of a combo box changed (Text)
-        Close,    // the user asked a form to close
-        Dismiss,  // a message box was answered
-    };
-    Kind What = Kind::Click;
-    WindowId Target = NoWindow;
-    int Index = -1;
+// What the user did: a message for the receiver `Target`. Text carries an
+// edit field's new text (CN_EDITED).
+struct InputEvent {
+    HWND Target = 0;
+    UINT Msg = WM_NULL;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
     AnsiString Text;
 };
 
-class Backend {
-public:
-    virtual ~Backend() = default;
+// ---------------------------------------------------------------- events
 
-    // --- clock and loop ---
-    virtual TDateTime LocalNow() = 0;
-    // Milliseconds on a clock that never goes back; timers are due on it.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    // The local wall clock, in milliseconds since 1970-01-01 00:00 local.
+    virtual std::int64_t LocalMs() = 0;
+    // Milliseconds on a clock that never goes back; deadlines are on it.
     virtual std::int64_t MonotonicMs() = 0;
     // Waits for the next input. Returns it, or nothing once `deadline`
     // (a MonotonicMs value) has come. Input already waiting is returned
     // before a due deadline, as a window system favours input over timers.
-    virtual std::optional<BackendEvent> Wait(std::optional<std::int64_t> deadline) = 0;
+    virtual std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) = 0;
+};
 
-    // --- native windows ---
-    // `parent` is NoWindow for a top-level window. `name` identifies the
-    // window in logs and tests ("Form1.ComboBox1").
-    virtual WindowId CreateWindow(WindowKind kind, WindowId parent, const std::string& name) = 0;
-    virtual void DestroyWindow(WindowId id) = 0;
-    virtual void SetText(WindowId id, const AnsiString& text) = 0;  // '&' marks an accelerator
-    virtual void SetBounds(WindowId id, const TRect& r) = 0;  // a form's client area; a control within its parent
-    virtual void SetColor(WindowId id, TColor color) = 0;
-    virtual void SetFont(WindowId id, const FontSpec& font) = 0;
-    virtual void SetVisible(WindowId id, bool visible) = 0;
-    virtual void SetEnabled(WindowId id, bool enabled) = 0;
-    virtual void SetFocus(WindowId id) = 0;  // a form: activate it; a control: give it the keyboard
-    virtual void SetHint(WindowId id, const AnsiString& hint) = 0;  // empty: no tooltip
-    virtual void SetTabOrder(const std::vector<WindowId>& order) = 0;
-    virtual void SetFormStyle(WindowId id, const FormStyle& style) = 0;
-    virtual void SetIcon(WindowId id, const std::string& icoFile) = 0;
-    virtual void SetComboStyle(WindowId id, bool editable, int maxLength) = 0;
-    virtual void SetItems(WindowId id, const std::vector<AnsiString>& items) = 0;
-    virtual void SetItemIndex(WindowId id, int index) = 0;
+// ----------------------------------------------------------------- peers
 
-    // --- the rest of the desktop ---
-    virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
+// What every native window does. Bounds are a form's client area, or a
+// control's place within its parent.
+class WindowPeer {
+public:
+    virtual ~WindowPeer() = default;
+    virtual void SetBounds(const TRect& r) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    // A form: activate it; a control: give it the keyboard.
+    virtual void SetFocus() = 0;
+    virtual void SetFont(const FontSpec& font) = 0;
+    virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
+    virtual void SetColor(TColor color) = 0;
+};
+
+// A top-level window. It reports WM_CLOSE when the user asks to close it
+// and stays until it is destroyed.
+class FormPeer : public WindowPeer {
+public:
+    virtual void SetCaption(const AnsiString& caption) = 0;
+    virtual void SetStyle(const FormStyle& style) = 0;
+    virtual void SetIcon(const std::string& icoFile) = 0;
+    // The focus order of the form's controls.
+    virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
+};
+
+class LabelPeer : public WindowPeer {
+public:
+    virtual void SetCaption(const AcceleratedText& caption) = 0;
+};
+
+// Reports CN_CLICKED when pressed.
+class ButtonPeer : public WindowPeer {
+public:
+    virtual void SetCaption(const AcceleratedText& caption) = 0;
+};
+
+// Reports CN_SELECT when the user picks an item, CN_EDITED when the user
+// types. The layer's own changes report nothing.
+class ComboBoxPeer : public WindowPeer {
+public:
+    virtual void SetStyle(bool editable, int maxLength) = 0;
+    virtual void SetItems(const std::vector<AnsiString>& items) = 0;
+    virtual void SetItemIndex(int index) = 0;  // -1: none, the edit text stays
+    virtual void SetEditText(const AnsiString& text) = 0;
+};
+
+// A message box, shown while the peer lives; reports CN_DISMISSED when
+// answered.
+class MessageBoxPeer {
+public:
+    virtual ~MessageBoxPeer() = default;
+};
+
+// ---------------------------------------------------------------- desktop
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
     virtual TSize ScreenSize() = 0;
+    virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
     virtual void SetApplicationTitle(const AnsiString& title) = 0;
-    // Opens a message box; answering it comes back as a Dismiss event.
-    // The box is closed by DestroyWindow.
-    virtual WindowId ShowMessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon) = 0;
+};
+
+// ---------------------------------------------------------------- backend
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual EventSource& Events() = 0;
+    virtual DesktopServices& Desktop() = 0;
+
+    // `name` identifies the window in logs and tests ("Form1.ComboBox1").
+    virtual std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) = 0;
+    virtual std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) = 0;
+    virtual std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) = 0;
+    virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) = 0;
+    virtual std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text,
+                                                           const AnsiString& caption, BeepKind icon) = 0;
 };
 
 // The backend the program runs on; set once by whoever starts the layer.

@@ -118,6 +118,17 @@ const FieldInfo* ClassInfo::FindField(const std::string& name) const
     return Walk<FieldInfo>(this, [&](const ClassInfo& c) { return ByName(c.Fields, name); });
 }
 
+// The root of every description: what any component has.
+const ClassInfo& TComponent::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TComponent>("TComponent")
+                                      .Prop("Tag", [](TComponent& c, const PropValue& v) { c.Tag = v.AsInt(); })
+                                      .Build();
+    return info;
+}
+
+const ClassInfo& TComponent::GetClassInfo() const { return StaticClassInfo(); }
+
 void RegisterClass(const ClassInfo& info) { Registry()[info.Name] = &info; }
 
 void UnregisterClass(const std::string& name) { Registry().erase(name); }

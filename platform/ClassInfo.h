@@ -170,9 +170,19 @@ private:
     ClassInfo FInfo;
 };
 
-// The classes a description can create, by name.
+// The classes a description can create, by name. Each module registers
+// its own classes while the program starts, with a ClassRegistration at
+// namespace scope next to their descriptions.
 void RegisterClass(const ClassInfo& info);
 void UnregisterClass(const std::string& name);
 const ClassInfo* FindClass(const std::string& name);
+
+struct ClassRegistration {
+    explicit ClassRegistration(std::initializer_list<const ClassInfo& (*)()> classes)
+    {
+        for (auto staticClassInfo : classes)
+            RegisterClass(staticClassInfo());
+    }
+};
 
 }  // namespace vcl

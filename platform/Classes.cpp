@@ -1,6 +1,5 @@
 #include "platform/Classes.h"
 
-#include "platform/ClassInfo.h"
 #include "platform/ListFile.h"
 #include "platform/SysUtils.h"
 
@@ -68,16 +67,6 @@ void TComponent::SetLoading(bool loading)
 void TComponent::Notification(TComponent*, TOperation) {}
 
 bool TComponent::AdoptChild(TComponent*) { return false; }
-
-const ClassInfo& TComponent::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TComponent>("TComponent")
-                                      .Prop("Tag", [](TComponent& c, const PropValue& v) { c.Tag = v.AsInt(); })
-                                      .Build();
-    return info;
-}
-
-const ClassInfo& TComponent::GetClassInfo() const { return StaticClassInfo(); }
 
 const AnsiString& TStrings::Strings(int i) const
 {

@@ -1,29 +1,32 @@
 #include "platform/Controls.h"
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
+#include "platform/Messages.h"
 
 #include <algorithm>
 
 namespace vcl {
 
-AnsiString StripAccelerators(const AnsiString& text)
+AcceleratedText ParseAccelerators(const AnsiString& text)
 {
     const std::string& in = text.Bytes();
     if (in.find('&') == std::string::npos)
-        return text;
-    std::string out;
+        return {text, -1};
+    AcceleratedText out;
+    std::string shown;
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '&') {
             if (i + 1 < in.size() && in[i + 1] == '&')
-                out += in[++i];
+                shown += in[++i];
+            else if (i + 1 < in.size() && out.AcceleratorAt < 0)
+                out.AcceleratorAt = static_cast<int>(shown.size());
             continue;
         }
         if (IsCp932LeadByte(static_cast<unsigned char>(in[i])) && i + 1 < in.size())
-            out += in[i++];
-        out += in[i];
+            shown += in[i++];
+        shown += in[i];
     }
-    return AnsiString(std::move(out));
+    out.Shown = AnsiString(std::move(shown));
+    return out;
 }
 
 // ---------------------------------------------------------------- TControl
@@ -68,7 +71,8 @@ void TControl::SetBounds(int left, int top, int width, int height)
     if (r == FBounds)
         return;
     FBounds = r;
-    Native([&](Backend& b, WindowId id) { b.SetBounds(id, NativeBounds()); });
+    if (FPeer)
+        FPeer->SetBounds(NativeBounds());
 }
 
 void TControl::SetVisible(bool v)
@@ -76,7 +80,8 @@ void TControl::SetVisible(bool v)
     if (v == FVisible)
         return;
     FVisible = v;
-    Native([&](Backend& b, WindowId id) { b.SetVisible(id, v); });
+    if (FPeer)
+        FPeer->SetVisible(v);
 }
 
 void TControl::SetEnabled(bool v)
@@ -84,7 +89,19 @@ void TControl::SetEnabled(bool v)
     if (v == FEnabled)
         return;
     FEnabled = v;
-    Native([&](Backend& b, WindowId id) { b.SetEnabled(id, v); });
+    SendEnabled();
+}
+
+void TControl::SetSystemDisabled(bool disabled)
+{
+    FSystemDisabled = disabled;
+    SendEnabled();
+}
+
+void TControl::SendEnabled()
+{
+    if (FPeer)
+        FPeer->SetEnabled(FEnabled && !FSystemDisabled);
 }
 
 void TControl::SetCaption(AnsiString v)
@@ -92,7 +109,8 @@ void TControl::SetCaption(AnsiString v)
     if (v == FCaption)
         return;
     FCaption = std::move(v);
-    Native([&](Backend& b, WindowId id) { b.SetText(id, FCaption); });
+    if (FPeer)
+        SendCaption();
     CaptionChanged();
 }
 
@@ -101,7 +119,8 @@ void TControl::SetColor(TColor v)
     if (v == FColor)
         return;
     FColor = v;
-    Native([&](Backend& b, WindowId id) { b.SetColor(id, v); });
+    if (FPeer)
+        FPeer->SetColor(v);
 }
 
 void TControl::SetHint(AnsiString v)
@@ -129,12 +148,13 @@ bool TControl::EffectiveShowHint() const
 {
     if (FParentShowHint && FParent)
         return FParent->EffectiveShowHint();
-    return FShowHint && Application->ShowHint;
+    return FShowHint;
 }
 
 void TControl::SendHint()
 {
-    Native([&](Backend& b, WindowId id) { b.SetHint(id, EffectiveShowHint() ? FHint : AnsiString()); });
+    if (FPeer)
+        FPeer->SetHint(EffectiveShowHint() ? FHint : AnsiString());
 }
 
 void TControl::SetParentFont(bool v)
@@ -156,7 +176,8 @@ void TControl::ParentFontChanged()
 
 void TControl::FontChanged()
 {
-    Native([&](Backend& b, WindowId id) { b.SetFont(id, NativeFont()); });
+    if (FPeer)
+        FPeer->SetFont(NativeFont());
 }
 
 FontSpec TControl::NativeFont() const
@@ -172,26 +193,28 @@ FontSpec TControl::NativeFont() const
     return f;
 }
 
-TForm* TControl::GetParentForm()
+bool TControl::AcceptsInput() const
 {
-    TControl* c = this;
-    while (c->FParent)
-        c = c->FParent;
-    return dynamic_cast<TForm*>(c);
-}
-
-bool TControl::AcceptsInput()
-{
-    for (TControl* c = this; c; c = c->FParent)
+    const TControl* c = this;
+    for (;; c = c->FParent) {
         if (!c->FEnabled || !c->FVisible)
             return false;
-    TForm* form = GetParentForm();
-    return form && !form->DisabledBySystem();
+        if (!c->FParent)
+            break;
+    }
+    return !c->FSystemDisabled;
 }
 
-void TControl::HandleInput(const BackendEvent& event)
+void TControl::ReceiveMessage(TMessage& message)
 {
-    if (event.What == BackendEvent::Kind::Click && OnClick)
+    if (IsControlInput(message.Msg) && !AcceptsInput())
+        return;
+    WndProc(message);
+}
+
+void TControl::WndProc(TMessage& message)
+{
+    if (message.Msg == CN_CLICKED && OnClick)
         OnClick(this);
 }
 
@@ -202,22 +225,24 @@ void TControl::CreateHandle()
     std::string name = Name.Bytes();
     if (FParent && Owner() && !Owner()->Name.IsEmpty())
         name = Owner()->Name.Bytes() + "." + name;
-    Backend& b = CurrentBackend();
-    FHandle = b.CreateWindow(NativeKind(), FParent ? FParent->Handle() : NoWindow, name);
-    Application->RegisterWindow(FHandle, this);
-    InitNative(b);
+    MessageLoop& loop = MessageLoop::Current();
+    const HWND handle = loop.NewHandle();
+    FPeer = CreatePeer(CurrentBackend(), FParent ? FParent->Peer() : nullptr, handle, name);
+    FHandle = handle;
+    loop.Join(handle, [this](TMessage& message) { ReceiveMessage(message); });
+    InitPeer();
 }
 
-void TControl::InitNative(Backend& b)
+void TControl::InitPeer()
 {
-    b.SetFont(FHandle, NativeFont());
-    b.SetText(FHandle, FCaption);
-    b.SetBounds(FHandle, NativeBounds());
-    b.SetColor(FHandle, FColor);
-    if (!FEnabled)
-        b.SetEnabled(FHandle, false);
+    FPeer->SetFont(NativeFont());
+    SendCaption();
+    FPeer->SetBounds(NativeBounds());
+    FPeer->SetColor(FColor);
+    if (!FEnabled || FSystemDisabled)
+        SendEnabled();
     if (FParent)
-        b.SetVisible(FHandle, FVisible);
+        FPeer->SetVisible(FVisible);
     SendHint();
 }
 
@@ -225,12 +250,13 @@ void TControl::DestroyHandle()
 {
     if (!HandleAllocated())
         return;
+    // Children's windows go before their parent's.
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (TControl* child : wc->FControls)
             child->DestroyHandle();
-    Application->UnregisterWindow(FHandle);
-    CurrentBackend().DestroyWindow(FHandle);
-    FHandle = NoWindow;
+    MessageLoop::Current().Leave(FHandle);
+    FPeer.reset();
+    FHandle = 0;
 }
 
 // ------------------------------------------------------------- TWinControl
@@ -248,33 +274,27 @@ void TWinControl::SetTabOrder(int v)
 {
     FTabOrder = v;
     if (Parent())
-        Parent()->SendTabOrder();
+        Parent()->TabOrderChanged();
 }
 
-void TWinControl::SendTabOrder()
+std::vector<WindowPeer*> TWinControl::TabOrderPeers() const
 {
-    if (!HandleAllocated())
-        return;
     std::vector<TWinControl*> stops;
     for (TControl* c : FControls)
         if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->TabStop && wc->HandleAllocated())
             stops.push_back(wc);
     std::stable_sort(stops.begin(), stops.end(),
                      [](TWinControl* a, TWinControl* b) { return a->FTabOrder < b->FTabOrder; });
-    std::vector<WindowId> order;
+    std::vector<WindowPeer*> order;
     order.reserve(stops.size());
     for (TWinControl* wc : stops)
-        order.push_back(wc->Handle());
-    if (order.size() > 1)
-        CurrentBackend().SetTabOrder(order);
+        order.push_back(wc->Peer());
+    return order;
 }
 
-bool TWinControl::CanFocus()
+bool TWinControl::CanFocus() const
 {
-    TForm* form = GetParentForm();
-    if (!form || !form->Visible() || !form->Enabled())
-        return false;
-    for (TControl* c = this; c; c = c->Parent())
+    for (const TControl* c = this; c; c = c->Parent())
         if (!c->GetVisible() || !c->GetEnabled())
             return false;
     return true;
@@ -284,9 +304,13 @@ void TWinControl::SetFocus()
 {
     if (!CanFocus())
         throw EInvalidOperation(AnsiString("Cannot focus a disabled or invisible window"));
-    if (TForm* form = GetParentForm(); form && form != this)
-        form->SetActiveControl(this);
-    Native([](Backend& b, WindowId id) { b.SetFocus(id); });
+    TWinControl* top = this;
+    while (top->Parent())
+        top = top->Parent();
+    if (top != this)
+        top->ChildFocused(this);
+    if (Peer())
+        Peer()->SetFocus();
 }
 
 bool TWinControl::AdoptChild(TComponent* child)
@@ -311,7 +335,7 @@ void TWinControl::CreateHandle()
     TControl::CreateHandle();
     for (TControl* child : FControls)
         child->CreateHandle();
-    SendTabOrder();
+    TabOrderChanged();
 }
 
 // ------------------------------------------------------------ descriptions

@@ -1,12 +1,19 @@
 // Controls: components with a place on the screen.
 //
 // A control keeps all of its state itself (bounds, texts, colour, font,
-// visibility) and mirrors it to a native window of the backend once it has
+// visibility) and mirrors it to a native peer of the backend once it has
 // one. Native windows are made when they are first needed: a form makes
 // its own when its description has been read, and a control makes its own
 // when its parent has one, so a description is read without touching the
 // window system. Every write compares before it sends, so repeating a
-// value costs nothing on the screen.
+// value costs nothing on the screen. A control's peer is of the kind its
+// CreatePeer made, which its typed accessor relies on.
+//
+// A control with a native window has a handle and receives its messages
+// through the message loop. Whether the user's input may reach it is
+// decided here and nowhere else: it, its parents and its top-level window
+// are enabled and showing, and the top-level window is not disabled by a
+// modal loop.
 //
 // A TWinControl can hold child controls and take the keyboard focus. Its
 // children are not necessarily components it owns; it lets go of them
@@ -17,11 +24,13 @@
 #include "platform/Classes.h"
 #include "platform/ClassInfo.h"
 #include "platform/Graphics.h"
+#include "platform/WinTypes.h"
+
+#include <memory>
 
 namespace vcl {
 
 class TWinControl;
-class TForm;
 
 class TControl : public TComponent {
 public:
@@ -77,39 +86,43 @@ public:
 
     TNotifyEvent OnClick;
 
-    WindowId Handle() const { return FHandle; }
-    bool HandleAllocated() const { return FHandle != NoWindow; }
-    // The form this control is on, or itself for a form.
-    TForm* GetParentForm();
-    // Whether input may reach the control now: it, its parents and its
-    // form are enabled and showing.
-    bool AcceptsInput();
-
-    // Input from the backend addressed to this control's window.
-    virtual void HandleInput(const BackendEvent& event);
+    // The native window's handle; 0 until there is one.
+    HWND Handle() const { return FHandle; }
+    bool HandleAllocated() const { return FHandle != 0; }
+    // Whether the user's input may reach the control now.
+    bool AcceptsInput() const;
+    // A top-level window disabled by a modal loop or a message box; its
+    // Enabled property stays as it is.
+    bool DisabledBySystem() const { return FSystemDisabled; }
+    void SetSystemDisabled(bool disabled);
 
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();
 
 protected:
-    virtual WindowKind NativeKind() const = 0;
+    // Makes this control's kind of peer; `parent` is null for a form.
+    virtual std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                                   const std::string& name) = 0;
     // Makes the native window under the parent's and sends it the whole
     // state; then does the same for child controls.
     virtual void CreateHandle();
-    // Sends every attribute to a freshly made native window.
-    virtual void InitNative(Backend& backend);
+    // Sends every attribute to a freshly made peer.
+    virtual void InitPeer();
     void DestroyHandle();
+    // The messages of this control's window; input has been let through.
+    virtual void WndProc(TMessage& message);
     // The rectangle the native window gets.
     virtual TRect NativeBounds() const { return FBounds; }
-    // The text measured for sizing, the font has changed, etc.
     virtual void FontChanged();
+    // Sends the caption to the peer in the form the kind shows it.
+    virtual void SendCaption() {}
     virtual void CaptionChanged() {}
-    // Runs `f(backend, handle)` only when there is a native window.
-    template <class F>
-    void Native(F f)
+
+    WindowPeer* Peer() const { return FPeer.get(); }
+    template <class P>
+    P* PeerAs() const
     {
-        if (FHandle != NoWindow)
-            f(CurrentBackend(), FHandle);
+        return static_cast<P*>(FPeer.get());
     }
     FontSpec NativeFont() const;
     void SendHint();
@@ -119,12 +132,16 @@ protected:
 
 private:
     friend class TWinControl;
+    void ReceiveMessage(TMessage& message);
     void ParentFontChanged();
     bool EffectiveShowHint() const;
+    void SendEnabled();
 
     TWinControl* FParent = nullptr;
-    WindowId FHandle = NoWindow;
+    std::unique_ptr<WindowPeer> FPeer;
+    HWND FHandle = 0;
     bool FEnabled = true;
+    bool FSystemDisabled = false;
     AnsiString FCaption;
     TColor FColor = clBtnFace;
     AnsiString FHint;
@@ -149,7 +166,7 @@ public:
     // Gives the control the keyboard focus; raises EInvalidOperation when it
     // cannot take it (disabled or not showing).
     virtual void SetFocus();
-    bool CanFocus();
+    bool CanFocus() const;
 
     bool AdoptChild(TComponent* child) override;
 
@@ -159,8 +176,11 @@ public:
 protected:
     void CreateHandle() override;
     void FontChanged() override;
-    // Sends the tab order of the child controls to the backend.
-    void SendTabOrder();
+    // A control inside this top-level window took the focus.
+    virtual void ChildFocused(TWinControl*) {}
+    // The focus order of the child controls, for the form to send.
+    std::vector<WindowPeer*> TabOrderPeers() const;
+    virtual void TabOrderChanged() {}
 
 private:
     friend class TControl;
@@ -168,8 +188,8 @@ private:
     int FTabOrder = -1;
 };
 
-// Text with '&' accelerators as it is shown: "&&" is one '&', a single '&'
-// is dropped.
-AnsiString StripAccelerators(const AnsiString& text);
+// A caption's '&' accelerators: "&&" shows one '&', a single '&' marks the
+// next character and is not shown, a '&' at the end is dropped.
+AcceleratedText ParseAccelerators(const AnsiString& text);
 
 }  // namespace vcl

@@ -1,12 +1,15 @@
 #include "platform/ExtCtrls.h"
 
-#include "platform/Application.h"
+#include "platform/Messages.h"
 
 namespace vcl {
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
+{
+    FWindowHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
+}
 
-TTimer::~TTimer() { Application->StopTimer(this); }
+TTimer::~TTimer() { DeallocateHWnd(FWindowHandle); }
 
 void TTimer::SetEnabled(bool v)
 {
@@ -32,14 +35,15 @@ void TTimer::SetOnTimer(TNotifyEvent handler)
 
 void TTimer::UpdateTimer()
 {
-    Application->StopTimer(this);
-    if (FEnabled && FInterval > 0 && FOnTimer)
-        Application->StartTimer(this, FInterval);
+    MessageLoop& loop = MessageLoop::Current();
+    loop.KillTimer(FWindowHandle, 1);
+    if (FEnabled && FInterval > 0 && FOnTimer && !loop.SetTimer(FWindowHandle, 1, static_cast<UINT>(FInterval)))
+        throw EOutOfResources();
 }
 
-void TTimer::DoTimer()
+void TTimer::WndProc(TMessage& message)
 {
-    if (FOnTimer)
+    if (message.Msg == WM_TIMER && FOnTimer)
         FOnTimer(this);
 }
 
@@ -54,5 +58,9 @@ const ClassInfo& TTimer::StaticClassInfo()
             .Build();
     return info;
 }
+
+namespace {
+const ClassRegistration registration{&TTimer::StaticClassInfo};
+}  // namespace
 
 }  // namespace vcl

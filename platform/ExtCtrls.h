@@ -3,11 +3,13 @@
 // A timer runs while it is enabled, has a positive interval and an
 // OnTimer handler; setting any of them (re)starts or stops it at once, so
 // a timer read from a description starts as soon as both its interval and
-// its handler are set. Its ticks are handled by the application's loops.
+// its handler are set. It has a hidden window of its own, to which the
+// message loop sends WM_TIMER in whatever loop is running.
 #pragma once
 
 #include "platform/Classes.h"
 #include "platform/ClassInfo.h"
+#include "platform/WinTypes.h"
 
 namespace vcl {
 
@@ -26,17 +28,16 @@ public:
     void SetOnTimer(TNotifyEvent handler);
     TProp<TNotifyEvent, TTimer> OnTimer{this, &TTimer::GetOnTimer, &TTimer::SetOnTimer};
 
-    // Called by the application when the timer is due.
-    void DoTimer();
-
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();
 
 private:
     void UpdateTimer();
+    void WndProc(TMessage& message);
     bool FEnabled = true;
     int FInterval = 1000;
     TNotifyEvent FOnTimer;
+    HWND FWindowHandle = 0;
 };
 
 }  // namespace vcl

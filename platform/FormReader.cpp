@@ -1,5 +1,6 @@
 #include "platform/FormReader.h"
 
+#include "platform/EmbeddedFiles.h"
 #include "platform/SysUtils.h"
 
 #include <cctype>

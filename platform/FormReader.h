@@ -61,7 +61,4 @@ FormObject ParseFormText(std::string_view fileName, std::string_view text);
 // name. References to other components are set once all exist.
 void BuildForm(std::string_view fileName, const FormObject& description, TComponent& root);
 
-// The files under forms/, embedded when the program is built.
-const std::string* FindEmbeddedFile(std::string_view name);
-
 }  // namespace vcl

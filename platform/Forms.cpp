@@ -1,7 +1,8 @@
 #include "platform/Forms.h"
 
-#include "platform/Application.h"
+#include "platform/EmbeddedFiles.h"
 #include "platform/FormReader.h"
+#include "platform/Messages.h"
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ TForm::~TForm()
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     if (Screen->FActiveForm == this)
         Screen->FActiveForm = nullptr;
+    if (Screen->FMainForm == this)
+        Screen->FMainForm = nullptr;
 }
 
 void TForm::InitForm(const ClassInfo& cls)
@@ -44,7 +47,7 @@ void TForm::InitForm(const ClassInfo& cls)
     BuildForm(fileName, ParseFormText(fileName, *text), *this);
     CreateHandle();
     if (OnCreate)
-        Application->Guard([this] { OnCreate(this); });
+        MessageLoop::Current().Guard([this] { OnCreate(this); });
 }
 
 int TForm::FrameWidth() const { return FBorderStyle == bsNone ? 0 : 2 * FrameSide; }
@@ -70,10 +73,10 @@ FormStyle TForm::NativeStyle() const
 
 void TForm::SendStyle()
 {
-    Native([&](Backend& b, WindowId id) {
-        b.SetFormStyle(id, NativeStyle());
-        b.SetBounds(id, NativeBounds());
-    });
+    if (auto* peer = PeerAs<FormPeer>()) {
+        peer->SetStyle(NativeStyle());
+        peer->SetBounds(NativeBounds());
+    }
 }
 
 void TForm::SetBorderStyle(TBorderStyle v)
@@ -115,12 +118,29 @@ void TForm::Notification(TComponent* component, TOperation operation)
         FActiveControl = nullptr;
 }
 
-void TForm::InitNative(Backend& b)
+std::unique_ptr<WindowPeer> TForm::CreatePeer(Backend& backend, WindowPeer*, HWND handle, const std::string& name)
 {
-    b.SetFormStyle(Handle(), NativeStyle());
-    if (!Icon.Data().empty())
-        b.SetIcon(Handle(), Icon.Data());
-    TWinControl::InitNative(b);
+    return backend.CreateForm(handle, name);
+}
+
+void TForm::InitPeer()
+{
+    auto* peer = PeerAs<FormPeer>();
+    peer->SetStyle(NativeStyle());
+    if (!Icon.Empty())
+        peer->SetIcon(Icon.Data());
+    TWinControl::InitPeer();
+}
+
+void TForm::SendCaption() { PeerAs<FormPeer>()->SetCaption(GetCaption()); }
+
+void TForm::TabOrderChanged()
+{
+    if (auto* peer = PeerAs<FormPeer>()) {
+        const std::vector<WindowPeer*> order = TabOrderPeers();
+        if (order.size() > 1)
+            peer->SetTabOrder(order);
+    }
 }
 
 void TForm::SetVisible(bool v)
@@ -132,7 +152,7 @@ void TForm::SetVisible(bool v)
     TControl::SetVisible(v);
     if (v) {
         Screen->FActiveForm = this;
-        Native([](Backend& b, WindowId id) { b.SetFocus(id); });
+        Peer()->SetFocus();
         FocusActiveControl();
     } else if (Screen->FActiveForm == this) {
         Screen->FActiveForm = nullptr;
@@ -156,14 +176,9 @@ void TForm::SetFocus()
     if (Screen->FActiveForm == this)
         return;
     Screen->FActiveForm = this;
-    Native([](Backend& b, WindowId id) { b.SetFocus(id); });
+    if (Peer())
+        Peer()->SetFocus();
     FocusActiveControl();
-}
-
-void TForm::SetSystemDisabled(bool disabled)
-{
-    FSystemDisabled = disabled;
-    Native([&](Backend& b, WindowId id) { b.SetEnabled(id, !disabled && GetEnabled()); });
 }
 
 int TForm::ShowModal()
@@ -173,7 +188,7 @@ int TForm::ShowModal()
     bool destroyed = false;
     FModalLoopDestroyed = &destroyed;
     FModalResult = mrNone;
-    const std::vector<TForm*> disabled = Application->DisableTaskWindows(this);
+    const std::vector<TForm*> disabled = DisableTaskWindows(this);
     struct Restore {
         TForm* Form;
         bool& Destroyed;
@@ -184,14 +199,15 @@ int TForm::ShowModal()
                 Form->FModalLoopDestroyed = nullptr;
                 Form->Hide();
             }
-            Application->EnableTaskWindows(Disabled);
+            EnableTaskWindows(Disabled);
         }
     } restore{this, destroyed, disabled};
 
     Show();
+    MessageLoop& loop = MessageLoop::Current();
     while (!destroyed && FModalResult == mrNone) {
-        Application->HandleMessage();
-        if (Application->Terminated() && !destroyed && FModalResult == mrNone)
+        loop.HandleOne();
+        if (loop.Terminated() && !destroyed && FModalResult == mrNone)
             FModalResult = mrCancel;
     }
     return destroyed ? mrCancel : FModalResult;
@@ -203,19 +219,42 @@ void TForm::Close()
         FModalResult = mrCancel;
         return;
     }
-    if (this == Application->MainForm()) {
-        Application->Terminate();
+    if (this == Screen->MainForm()) {
+        MessageLoop::Current().PostQuit();
         return;
     }
     Hide();
 }
 
-void TForm::HandleInput(const BackendEvent& event)
+void TForm::WndProc(TMessage& message)
 {
-    if (event.What == BackendEvent::Kind::Close)
+    if (message.Msg == WM_CLOSE)
         Close();
     else
-        TWinControl::HandleInput(event);
+        TWinControl::WndProc(message);
+}
+
+std::vector<TForm*> DisableTaskWindows(TForm* except)
+{
+    std::vector<TForm*> disabled;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* f = Screen->Forms(i);
+        if (f != except && f->GetVisible() && f->GetEnabled() && !f->DisabledBySystem()) {
+            f->SetSystemDisabled(true);
+            disabled.push_back(f);
+        }
+    }
+    return disabled;
+}
+
+void EnableTaskWindows(const std::vector<TForm*>& forms)
+{
+    for (TForm* f : forms) {
+        // Only forms that still exist: one may have gone while the loop ran.
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i) == f)
+                f->SetSystemDisabled(false);
+    }
 }
 
 bool TForm::AdoptChild(TComponent* child)

@@ -3,14 +3,15 @@
 // A form is a top-level window built from its description: a form class
 // calls InitForm() from its constructor (C++ builds a base before the
 // derived members exist, so the base cannot read into them itself), which
-// reads forms/<ClassName>.form into the object, makes the native window and
-// runs OnCreate under the application's guard.
+// reads the embedded file <ClassName>.form into the object, makes the
+// native window and runs OnCreate under the loop's guard.
 //
 // Showing a form modally is "until there is a result, handle one message":
 // the loop nests on the call stack, and timers and other input keep being
-// handled inside it. While it runs, the application's other showing forms
-// are disabled at the system level only; their Enabled property stays as
-// it is. A form that is destroyed while its modal loop runs ends that loop.
+// handled inside it. While it runs, the other showing forms are disabled
+// at the system level only; their Enabled property stays as it is. A form
+// that is destroyed while its modal loop runs ends that loop. Closing the
+// main form posts the quit message.
 #pragma once
 
 #include "platform/Controls.h"
@@ -27,16 +28,6 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 constexpr int mrNone = 0;
 constexpr int mrOk = 1;
 constexpr int mrCancel = 2;
-
-class TIcon {
-public:
-    // The bytes of an .ico file.
-    const std::string& Data() const { return FData; }
-    void SetData(std::string data) { FData = std::move(data); }
-
-private:
-    std::string FData;
-};
 
 class TForm : public TWinControl {
 public:
@@ -85,11 +76,6 @@ public:
     // it activates it); a disabled one raises EInvalidOperation.
     void SetFocus() override;
 
-    // Disabled by another form's modal loop or a message box.
-    bool DisabledBySystem() const { return FSystemDisabled; }
-    void SetSystemDisabled(bool disabled);
-
-    void HandleInput(const BackendEvent& event) override;
     bool AdoptChild(TComponent* child) override;
 
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
@@ -98,9 +84,14 @@ public:
 protected:
     // Reads the description of `cls`, makes the window and runs OnCreate.
     void InitForm(const ClassInfo& cls);
-    WindowKind NativeKind() const override { return WindowKind::Form; }
+    std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                           const std::string& name) override;
     TRect NativeBounds() const override;
-    void InitNative(Backend& backend) override;
+    void InitPeer() override;
+    void WndProc(TMessage& message) override;
+    void SendCaption() override;
+    void ChildFocused(TWinControl* control) override { SetActiveControl(control); }
+    void TabOrderChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -116,7 +107,6 @@ private:
     TWindowState FWindowState = wsNormal;
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
-    bool FSystemDisabled = false;
     // While the form's modal loop runs: where to tell it the form is gone.
     bool* FModalLoopDestroyed = nullptr;
     bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
@@ -126,20 +116,30 @@ class TScreen : public TComponent {
 public:
     explicit TScreen(TComponent* AOwner) : TComponent(AOwner) {}
 
-    int Width() const { return CurrentBackend().ScreenSize().Width; }
-    int Height() const { return CurrentBackend().ScreenSize().Height; }
+    int Width() const { return CurrentBackend().Desktop().ScreenSize().Width; }
+    int Height() const { return CurrentBackend().Desktop().ScreenSize().Height; }
     int PixelsPerInch() const { return ScreenPixelsPerInch; }
 
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TForm* Forms(int i) const { return FForms.at(static_cast<size_t>(i)); }
     TForm* ActiveForm() const { return FActiveForm; }
+    // The application's main form: closing it ends the application.
+    TForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TForm* form) { FMainForm = form; }
 
 private:
     friend class TForm;
     std::vector<TForm*> FForms;
     TForm* FActiveForm = nullptr;
+    TForm* FMainForm = nullptr;
 };
 
 extern TScreen* Screen;
+
+// Disables every showing form except `except`, for a modal loop; returns
+// the forms to enable again.
+std::vector<TForm*> DisableTaskWindows(TForm* except);
+// Enables those of `forms` that still exist.
+void EnableTaskWindows(const std::vector<TForm*>& forms);
 
 }  // namespace vcl

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vcl {
 
@@ -75,6 +76,17 @@ private:
     TColor FColor = clWindowText;
     int FStyle = 0;
     int FCharset = 1;
+};
+
+// An icon picture: the bytes of an .ico file, empty when there is none.
+class TIcon {
+public:
+    const std::string& Data() const { return FData; }
+    void SetData(std::string data) { FData = std::move(data); }
+    bool Empty() const { return FData.empty(); }
+
+private:
+    std::string FData;
 };
 
 }  // namespace vcl

@@ -1,7 +1,5 @@
 #include "platform/StdCtrls.h"
 
-#include "platform/ExtCtrls.h"
-
 namespace vcl {
 
 // ------------------------------------------------------------------ TLabel
@@ -28,9 +26,17 @@ void TLabel::AdjustSize()
 {
     if (!FAutoSize)
         return;
-    const TSize extent = CurrentBackend().TextExtent(NativeFont(), StripAccelerators(GetCaption()));
+    const TSize extent = CurrentBackend().Desktop().TextExtent(NativeFont(), ParseAccelerators(GetCaption()).Shown);
     SetBounds(GetLeft(), GetTop(), extent.Width, extent.Height);
 }
+
+std::unique_ptr<WindowPeer> TLabel::CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                               const std::string& name)
+{
+    return backend.CreateLabel(*parent, handle, name);
+}
+
+void TLabel::SendCaption() { PeerAs<LabelPeer>()->SetCaption(ParseAccelerators(GetCaption())); }
 
 const ClassInfo& TLabel::StaticClassInfo()
 {
@@ -49,6 +55,14 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
     FBounds.Width = 75;
     FBounds.Height = 25;
 }
+
+std::unique_ptr<WindowPeer> TButton::CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                                const std::string& name)
+{
+    return backend.CreateButton(*parent, handle, name);
+}
+
+void TButton::SendCaption() { PeerAs<ButtonPeer>()->SetCaption(ParseAccelerators(GetCaption())); }
 
 const ClassInfo& TButton::StaticClassInfo()
 {
@@ -70,12 +84,13 @@ TComboBox::~TComboBox() { delete Items; }
 
 void TComboBox::ItemsChanged()
 {
-    Native([&](Backend& b, WindowId id) { b.SetItems(id, Items->Items()); });
+    if (auto* peer = PeerAs<ComboBoxPeer>())
+        peer->SetItems(Items->Items());
     // A change of the items leaves nothing chosen, as a reloaded list would.
     if (FItemIndex >= Items->Count())
         SetItemIndex(-1);
-    else
-        Native([&](Backend& b, WindowId id) { b.SetItemIndex(id, FItemIndex); });
+    else if (auto* peer = PeerAs<ComboBoxPeer>())
+        peer->SetItemIndex(FItemIndex);
 }
 
 void TComboBox::SetItemIndex(int index)
@@ -84,63 +99,75 @@ void TComboBox::SetItemIndex(int index)
         index = -1;
     FItemIndex = index;
     FText = index >= 0 ? Items->Strings(index) : AnsiString();
-    Native([&](Backend& b, WindowId id) {
-        b.SetItemIndex(id, FItemIndex);
+    if (auto* peer = PeerAs<ComboBoxPeer>()) {
+        peer->SetItemIndex(FItemIndex);
         if (FStyle == csDropDown)
-            b.SetText(id, FText);
-    });
+            peer->SetEditText(FText);
+    }
 }
 
 void TComboBox::SetText(AnsiString text)
 {
     FText = std::move(text);
-    if (FStyle == csDropDown)
-        Native([&](Backend& b, WindowId id) { b.SetText(id, FText); });
+    if (auto* peer = PeerAs<ComboBoxPeer>(); peer && FStyle == csDropDown)
+        peer->SetEditText(FText);
 }
 
 void TComboBox::SetStyle(TComboBoxStyle style)
 {
     FStyle = style;
-    Native([&](Backend& b, WindowId id) { b.SetComboStyle(id, style != csDropDownList, MaxLength); });
+    if (auto* peer = PeerAs<ComboBoxPeer>())
+        peer->SetStyle(style != csDropDownList, MaxLength);
 }
 
-void TComboBox::InitNative(Backend& b)
+std::unique_ptr<WindowPeer> TComboBox::CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                                  const std::string& name)
 {
-    TWinControl::InitNative(b);
-    b.SetComboStyle(Handle(), FStyle != csDropDownList, MaxLength);
-    b.SetItems(Handle(), Items->Items());
-    b.SetItemIndex(Handle(), FItemIndex);
+    return backend.CreateComboBox(*parent, handle, name);
+}
+
+void TComboBox::InitPeer()
+{
+    TWinControl::InitPeer();
+    auto* peer = PeerAs<ComboBoxPeer>();
+    peer->SetStyle(FStyle != csDropDownList, MaxLength);
+    peer->SetItems(Items->Items());
+    peer->SetItemIndex(FItemIndex);
     if (FStyle == csDropDown)
-        b.SetText(Handle(), FText);
+        peer->SetEditText(FText);
 }
 
-void TComboBox::HandleInput(const BackendEvent& event)
+void TComboBox::WndProc(TMessage& message)
 {
-    switch (event.What) {
-    case BackendEvent::Kind::Choose:
-        if (event.Index < 0 || event.Index >= Items->Count())
+    switch (message.Msg) {
+    case CN_SELECT: {
+        const int index = static_cast<int>(message.WParam);
+        if (index < 0 || index >= Items->Count())
             return;
-        FItemIndex = event.Index;
-        FText = Items->Strings(event.Index);
+        FItemIndex = index;
+        FText = Items->Strings(index);
         Changed();
         break;
-    case BackendEvent::Kind::Edit: {
+    }
+    case CN_EDITED: {
         if (FStyle != csDropDown)
             return;
+        const AnsiString& typed = *reinterpret_cast<const AnsiString*>(message.LParam);
+        auto* peer = PeerAs<ComboBoxPeer>();
         // The edit field holds at most MaxLength bytes, cut on a
         // character edge.
-        FText = AnsiString(Cp932Prefix(event.Text.Bytes(), MaxLength));
-        if (FText.Length() < event.Text.Length())
-            Native([&](Backend& b, WindowId id) { b.SetText(id, FText); });
+        FText = AnsiString(Cp932Prefix(typed.Bytes(), MaxLength));
+        if (FText.Length() < typed.Length())
+            peer->SetEditText(FText);
         // Typing an item's exact text chooses it; any other text chooses
         // nothing.
         FItemIndex = Items->IndexOf(FText);
-        Native([&](Backend& b, WindowId id) { b.SetItemIndex(id, FItemIndex); });
+        peer->SetItemIndex(FItemIndex);
         Changed();
         break;
     }
     default:
-        TWinControl::HandleInput(event);
+        TWinControl::WndProc(message);
     }
 }
 
@@ -167,12 +194,9 @@ const ClassInfo& TComboBox::StaticClassInfo()
     return info;
 }
 
-void RegisterStandardClasses()
-{
-    RegisterClass(TLabel::StaticClassInfo());
-    RegisterClass(TButton::StaticClassInfo());
-    RegisterClass(TComboBox::StaticClassInfo());
-    RegisterClass(TTimer::StaticClassInfo());
-}
+namespace {
+const ClassRegistration registration{&TLabel::StaticClassInfo, &TButton::StaticClassInfo,
+                                     &TComboBox::StaticClassInfo};
+}  // namespace
 
 }  // namespace vcl

@@ -23,7 +23,9 @@ public:
     static const ClassInfo& StaticClassInfo();
 
 protected:
-    WindowKind NativeKind() const override { return WindowKind::Label; }
+    std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                           const std::string& name) override;
+    void SendCaption() override;
     void CaptionChanged() override { AdjustSize(); }
     void FontChanged() override;
 
@@ -40,7 +42,9 @@ public:
     static const ClassInfo& StaticClassInfo();
 
 protected:
-    WindowKind NativeKind() const override { return WindowKind::Button; }
+    std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                           const std::string& name) override;
+    void SendCaption() override;
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -75,14 +79,14 @@ public:
     AnsiString ImeName;
     TNotifyEvent OnChange;
 
-    void HandleInput(const BackendEvent& event) override;
-
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();
 
 protected:
-    WindowKind NativeKind() const override { return WindowKind::ComboBox; }
-    void InitNative(Backend& backend) override;
+    std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                           const std::string& name) override;
+    void InitPeer() override;
+    void WndProc(TMessage& message) override;
 
 private:
     void ItemsChanged();
@@ -95,8 +99,5 @@ private:
     AnsiString FText;
     TComboBoxStyle FStyle = csDropDown;
 };
-
-// Registers the standard classes with the form reader.
-void RegisterStandardClasses();
 
 }  // namespace vcl

@@ -3,6 +3,7 @@
 #include "platform/Backend.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 
 namespace vcl {
@@ -15,30 +16,6 @@ AnsiString ReplaceFirst(AnsiString text, std::string_view what, const AnsiString
     if (auto at = bytes.find(what); at != std::string::npos)
         bytes.replace(at, what.size(), with.Bytes());
     return AnsiString(std::move(bytes));
-}
-
-// Days from 1970-01-01 to a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
 void AppendNumber(std::string& out, int value, int width)
@@ -61,24 +38,29 @@ EOutOfResources::EOutOfResources() : Exception(SJ("ﾀｲﾏｰを取得でき�
 
 TDateTime::Parts TDateTime::Decode() const
 {
-    std::int64_t days = FMs >= 0 ? FMs / 86400000 : -((-FMs + 86399999) / 86400000);
-    std::int64_t msOfDay = FMs - days * 86400000;
-    Parts p{};
-    CivilFromDays(days, p.Year, p.Month, p.Day);
-    p.Hour = static_cast<int>(msOfDay / 3600000);
-    p.Minute = static_cast<int>(msOfDay / 60000 % 60);
-    p.Second = static_cast<int>(msOfDay / 1000 % 60);
-    p.Millisecond = static_cast<int>(msOfDay % 1000);
-    return p;
+    using namespace std::chrono;
+    const milliseconds since{FMs};
+    const sys_days day = floor<days>(sys_time<milliseconds>(since));
+    const year_month_day date(day);
+    const hh_mm_ss<milliseconds> time(since - day.time_since_epoch());
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),
+            static_cast<int>(time.seconds().count()),
+            static_cast<int>(time.subseconds().count())};
 }
 
 TDateTime TDateTime::Encode(int year, int month, int day, int hour, int minute, int second, int ms)
 {
-    return TDateTime(DaysFromCivil(year, month, day) * 86400000 + hour * 3600000LL + minute * 60000LL +
-                     second * 1000LL + ms);
+    using namespace std::chrono;
+    const sys_days date = std::chrono::year(year) / month / day;
+    const milliseconds time = hours(hour) + minutes(minute) + seconds(second) + milliseconds(ms);
+    return TDateTime((date.time_since_epoch() + time).count());
 }
 
-TDateTime Now() { return CurrentBackend().LocalNow(); }
+TDateTime Now() { return TDateTime(CurrentBackend().Events().LocalMs()); }
 
 AnsiString FormatDateTime(const AnsiString& pattern, TDateTime value)
 {

@@ -1,20 +1,32 @@
 #include "platform/Windows.h"
 
-
-
 namespace vcl {
 
 int GetSystemMetrics(SystemMetric metric)
 {
-    const TSize size = CurrentBackend().ScreenSize();
+    const TSize size = CurrentBackend().Desktop().ScreenSize();
     return metric == SM_CXSCREEN ? size.Width : size.Height;
 }
 
 void MessageBeep(MessageBeepType type)
 {
-    CurrentBackend().Beep(type == MB_ICONQUESTION ? BeepKind::Question
-                          : type == MB_ICONHAND   ? BeepKind::Error
-                                                  : BeepKind::Default);
+    CurrentBackend().Desktop().Beep(type == MB_ICONQUESTION ? BeepKind::Question
+                                    : type == MB_ICONHAND   ? BeepKind::Error
+                                                            : BeepKind::Default);
 }
+
+BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return MessageLoop::Current().Post(hWnd, msg, wParam, lParam);
+}
+
+LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return MessageLoop::Current().Send(hWnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+void PostQuitMessage(int) { MessageLoop::Current().PostQuit(); }
 
 }  // namespace vcl

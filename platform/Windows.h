@@ -1,7 +1,10 @@
-// The window-system calls the program makes directly.
+// The window-system calls the program makes directly, with the Win32
+// names, on the layer's message loop and desktop services.
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/Messages.h"
+#include "platform/WinTypes.h"
 
 namespace vcl {
 
@@ -12,6 +15,14 @@ int GetSystemMetrics(SystemMetric metric);
 // Message-box sounds.
 enum MessageBeepType { MB_OK = 0x00, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20 };
 void MessageBeep(MessageBeepType type);
+
+// Queues a message for the window's receiver; FALSE when there is none.
+BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Delivers a message to the window's receiver at once.
+LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The default handling of a message nobody handles: nothing, result 0.
+LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
 
 }  // namespace vcl
 

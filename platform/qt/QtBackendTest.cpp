@@ -1,5 +1,8 @@
-// The Qt backend driven as the layer drives it, with the user's input
-// synthesised on the widgets themselves. Runs on Qt's offscreen platform.
+// The Qt backend's own ways, driven as the layer drives it, with the
+// user's input synthesised on the widgets themselves. Runs on Qt's
+// offscreen platform. What every backend must do is checked by the
+// conformance suite.
+#include "platform/SysUtils.h"
 #include "platform/qt/QtBackend.h"
 
 #include <QApplication>
@@ -45,143 +48,90 @@ void SendKey(QWidget* target, int key, const QString& text = {})
 class QtBackendTest : public ::testing::Test {
 protected:
     // Input that has already happened, without waiting for more.
-    std::optional<BackendEvent> Pending() { return B.Wait(B.MonotonicMs()); }
+    std::optional<InputEvent> Pending() { return B.Events().Wait(B.Events().MonotonicMs()); }
 
-    WindowId Form(const char* name)
+    std::unique_ptr<FormPeer> Form(const char* name)
     {
-        const WindowId form = B.CreateWindow(WindowKind::Form, NoWindow, name);
-        B.SetBounds(form, {0, 0, 300, 120});
+        auto form = B.CreateForm(NextHandle++, name);
+        form->SetBounds({0, 0, 300, 120});
         return form;
     }
 
     QtBackend B;
+    HWND NextHandle = 1;
 };
-
-TEST_F(QtBackendTest, ButtonPressReportsClick)
-{
-    const WindowId form = Form("F");
-    const WindowId button = B.CreateWindow(WindowKind::Button, form, "F.B");
-    Widget<QPushButton>("F.B")->click();
-    const auto event = Pending();
-    ASSERT_TRUE(event);
-    EXPECT_EQ(event->What, BackendEvent::Kind::Click);
-    EXPECT_EQ(event->Target, button);
-}
 
 TEST_F(QtBackendTest, ADisabledFormTakesNoInputAndKeepsItsLook)
 {
-    const WindowId form = Form("F");
-    B.CreateWindow(WindowKind::Button, form, "F.B");
-    B.SetVisible(form, true);
-    auto* button = Widget<QPushButton>("F.B");
+    auto form = Form("F");
+    auto button = B.CreateButton(*form, NextHandle++, "F.B");
+    form->SetVisible(true);
+    auto* widget = Widget<QPushButton>("F.B");
     auto pressSpace = [&] {
-        SendKey(button, Qt::Key_Space, " ");
+        SendKey(widget, Qt::Key_Space, " ");
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
-        QApplication::sendEvent(button, &release);
+        QApplication::sendEvent(widget, &release);
     };
-    B.SetEnabled(form, false);
+    form->SetEnabled(false);
     pressSpace();
     EXPECT_FALSE(Pending());
-    EXPECT_TRUE(button->isEnabled());  // not greyed
-    B.SetEnabled(form, true);
+    EXPECT_TRUE(widget->isEnabled());  // not greyed
+    form->SetEnabled(true);
     pressSpace();
     const auto event = Pending();
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->What, BackendEvent::Kind::Click);
-}
-
-TEST_F(QtBackendTest, QueuedInputComesBeforeAPassedDeadline)
-{
-    const WindowId form = Form("F");
-    B.CreateWindow(WindowKind::Button, form, "F.B");
-    Widget<QPushButton>("F.B")->click();
-    EXPECT_TRUE(B.Wait(B.MonotonicMs() - 1000));
-    EXPECT_FALSE(B.Wait(B.MonotonicMs() - 1000));
+    EXPECT_EQ(event->Msg, CN_CLICKED);
 }
 
 TEST_F(QtBackendTest, WaitReturnsNothingOnlyOnceTheDeadlineHasCome)
 {
-    const std::int64_t deadline = B.MonotonicMs() + 30;
-    EXPECT_FALSE(B.Wait(deadline));
-    EXPECT_GE(B.MonotonicMs(), deadline);
+    const std::int64_t deadline = B.Events().MonotonicMs() + 30;
+    EXPECT_FALSE(B.Events().Wait(deadline));
+    EXPECT_GE(B.Events().MonotonicMs(), deadline);
 }
 
 TEST_F(QtBackendTest, ClosingAFormAsksTheLayerAndKeepsTheWindow)
 {
-    const WindowId form = Form("F");
-    B.SetVisible(form, true);
+    auto form = Form("F");
+    form->SetVisible(true);
     Widget<QWidget>("F")->close();
     const auto event = Pending();
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->What, BackendEvent::Kind::Close);
-    EXPECT_EQ(event->Target, form);
+    EXPECT_EQ(event->Msg, WM_CLOSE);
+    EXPECT_EQ(event->Target, 1u);
     EXPECT_TRUE(Widget<QWidget>("F")->isVisible());
-}
-
-TEST_F(QtBackendTest, DestroyingAFormDropsInputQueuedForItsControls)
-{
-    const WindowId doomed = Form("Doomed");
-    B.CreateWindow(WindowKind::Button, doomed, "Doomed.B");
-    const WindowId kept = Form("Kept");
-    const WindowId keptButton = B.CreateWindow(WindowKind::Button, kept, "Kept.B");
-    Widget<QPushButton>("Doomed.B")->click();
-    Widget<QPushButton>("Kept.B")->click();
-    B.DestroyWindow(doomed);
-    EXPECT_EQ(Widget<QWidget>("Doomed"), nullptr);
-    const auto event = Pending();
-    ASSERT_TRUE(event);
-    EXPECT_EQ(event->Target, keptButton);
-    EXPECT_FALSE(Pending());
-}
-
-TEST_F(QtBackendTest, UnknownWindowsAreIgnored)
-{
-    const WindowId form = Form("F");
-    B.DestroyWindow(form);
-    B.DestroyWindow(form);
-    B.SetText(form, U("x"));
-    B.SetBounds(form, {1, 2, 3, 4});
-    B.SetColor(form, 0);
-    B.SetFont(form, {});
-    B.SetVisible(form, true);
-    B.SetFocus(form);
-    B.SetItems(form, {U("a")});
-    B.SetItemIndex(form, 0);
-    B.SetTabOrder({form, 77});
-    EXPECT_EQ(Widget<QWidget>("F"), nullptr);
-    EXPECT_FALSE(Pending());
 }
 
 TEST_F(QtBackendTest, PickingAListItemReportsItsIndex)
 {
-    const WindowId form = Form("F");
-    const WindowId combo = B.CreateWindow(WindowKind::ComboBox, form, "F.C");
-    B.SetItems(combo, {U("バス"), U("電車")});
-    B.SetItemIndex(combo, 0);
+    auto form = Form("F");
+    auto combo = B.CreateComboBox(*form, NextHandle++, "F.C");
+    combo->SetItems({U("バス"), U("電車")});
+    combo->SetItemIndex(0);
     SendKey(Widget<QComboBox>("F.C"), Qt::Key_Down);
     const auto event = Pending();
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->What, BackendEvent::Kind::Choose);
-    EXPECT_EQ(event->Target, combo);
-    EXPECT_EQ(event->Index, 1);
+    EXPECT_EQ(event->Msg, CN_SELECT);
+    EXPECT_EQ(event->Target, 2u);
+    EXPECT_EQ(event->WParam, 1u);
     EXPECT_EQ(Widget<QComboBox>("F.C")->currentText(), QStringLiteral("電車"));
 }
 
 TEST_F(QtBackendTest, TypingIntoAComboReportsExactlyWhatWasTyped)
 {
-    const WindowId form = Form("F");
-    const WindowId combo = B.CreateWindow(WindowKind::ComboBox, form, "F.C");
-    B.SetComboStyle(combo, true, 5);
-    B.SetItems(combo, {U("07:45"), U("08:00")});
-    B.SetVisible(form, true);
-    B.SetFocus(combo);
+    auto form = Form("F");
+    auto combo = B.CreateComboBox(*form, NextHandle++, "F.C");
+    combo->SetStyle(true, 5);
+    combo->SetItems({U("07:45"), U("08:00")});
+    form->SetVisible(true);
+    combo->SetFocus();
     EXPECT_FALSE(Pending());
     QLineEdit* edit = Widget<QComboBox>("F.C")->lineEdit();
     SendKey(edit, Qt::Key_0, QStringLiteral("0"));
     auto event = Pending();
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->What, BackendEvent::Kind::Edit);
-    EXPECT_EQ(event->Target, combo);
+    EXPECT_EQ(event->Msg, CN_EDITED);
+    EXPECT_EQ(event->Target, 2u);
     EXPECT_EQ(event->Text, U("0"));
     // No completion from the list is filled in behind the layer's back.
     EXPECT_EQ(edit->text(), QStringLiteral("0"));
@@ -193,52 +143,52 @@ TEST_F(QtBackendTest, TypingIntoAComboReportsExactlyWhatWasTyped)
 
 TEST_F(QtBackendTest, ProgramChangesToAComboReportNothingAndKeepTheEditText)
 {
-    const WindowId form = Form("F");
-    const WindowId combo = B.CreateWindow(WindowKind::ComboBox, form, "F.C");
-    B.SetComboStyle(combo, true, 0);
-    B.SetText(combo, U("08:10"));
-    B.SetItems(combo, {U("07:45"), U("07:50")});
+    auto form = Form("F");
+    auto combo = B.CreateComboBox(*form, NextHandle++, "F.C");
+    combo->SetStyle(true, 0);
+    combo->SetEditText(U("08:10"));
+    combo->SetItems({U("07:45"), U("07:50")});
     EXPECT_EQ(Widget<QComboBox>("F.C")->currentText(), QStringLiteral("08:10"));
-    B.SetItemIndex(combo, 1);
+    combo->SetItemIndex(1);
     EXPECT_EQ(Widget<QComboBox>("F.C")->currentText(), QStringLiteral("07:50"));
-    B.SetText(combo, U("08:20"));
-    B.SetItemIndex(combo, -1);
+    combo->SetEditText(U("08:20"));
+    combo->SetItemIndex(-1);
     EXPECT_EQ(Widget<QComboBox>("F.C")->currentText(), QStringLiteral("08:20"));
     EXPECT_FALSE(Pending());
 }
 
 TEST_F(QtBackendTest, ChoosingNoItemWhileTheUserTypesKeepsTextAndCursor)
 {
-    const WindowId form = Form("F");
-    const WindowId combo = B.CreateWindow(WindowKind::ComboBox, form, "F.C");
-    B.SetComboStyle(combo, true, 0);
-    B.SetItems(combo, {U("07:45"), U("08:00")});
-    B.SetItemIndex(combo, 0);
+    auto form = Form("F");
+    auto combo = B.CreateComboBox(*form, NextHandle++, "F.C");
+    combo->SetStyle(true, 0);
+    combo->SetItems({U("07:45"), U("08:00")});
+    combo->SetItemIndex(0);
     QLineEdit* edit = Widget<QComboBox>("F.C")->lineEdit();
     edit->setCursorPosition(1);
     SendKey(edit, Qt::Key_8, QStringLiteral("8"));
     ASSERT_TRUE(Pending());
     // The text no longer names an item, so the layer chooses none.
-    B.SetItemIndex(combo, -1);
+    combo->SetItemIndex(-1);
     EXPECT_EQ(edit->text(), QStringLiteral("087:45"));
     EXPECT_EQ(edit->cursorPosition(), 2);
 }
 
 TEST_F(QtBackendTest, EnterKeyInTheEditFieldAddsNoItem)
 {
-    const WindowId form = Form("F");
-    const WindowId combo = B.CreateWindow(WindowKind::ComboBox, form, "F.C");
-    B.SetComboStyle(combo, true, 0);
-    B.SetText(combo, U("09:00"));
+    auto form = Form("F");
+    auto combo = B.CreateComboBox(*form, NextHandle++, "F.C");
+    combo->SetStyle(true, 0);
+    combo->SetEditText(U("09:00"));
     SendKey(Widget<QComboBox>("F.C")->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Widget<QComboBox>("F.C")->count(), 0);
 }
 
-TEST_F(QtBackendTest, LabelShowsAccelerator)
+TEST_F(QtBackendTest, CaptionsUnderlineTheAcceleratorTheLayerFound)
 {
-    const WindowId form = Form("F");
-    const WindowId label = B.CreateWindow(WindowKind::Label, form, "F.L");
-    B.SetText(label, U("時&刻  a&&b <x>"));
+    auto form = Form("F");
+    auto label = B.CreateLabel(*form, NextHandle++, "F.L");
+    label->SetCaption({U("時刻  a&b <x>"), 2});
     QTextDocument shown;
     shown.setHtml(Widget<QLabel>("F.L")->text());
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("時刻  a&b <x>"));
@@ -247,17 +197,21 @@ TEST_F(QtBackendTest, LabelShowsAccelerator)
     EXPECT_TRUE(cursor.charFormat().fontUnderline());
     cursor.setPosition(4);
     EXPECT_FALSE(cursor.charFormat().fontUnderline());
+
+    auto button = B.CreateButton(*form, NextHandle++, "F.B");
+    button->SetCaption({U("了解(O) & co"), 5});
+    EXPECT_EQ(Widget<QPushButton>("F.B")->text(), QStringLiteral("了解(&O) && co"));
 }
 
 TEST_F(QtBackendTest, LabelsShowTheFormsColourAsItChanges)
 {
-    const WindowId form = Form("F");
-    const WindowId label = B.CreateWindow(WindowKind::Label, form, "F.L");
-    B.SetBounds(label, {10, 10, 200, 40});
-    B.SetText(label, U("出発"));
-    B.SetVisible(form, true);
+    auto form = Form("F");
+    auto label = B.CreateLabel(*form, NextHandle++, "F.L");
+    label->SetBounds({10, 10, 200, 40});
+    label->SetCaption({U("出発"), -1});
+    form->SetVisible(true);
     for (TColor color : {TColor{0x0000FF}, TColor{0xFF0000}}) {
-        B.SetColor(form, color);
+        form->SetColor(color);
         const QImage image = Widget<QWidget>("F")->grab().toImage();
         const QColor expected = color == 0x0000FF ? Qt::red : Qt::blue;
         EXPECT_EQ(image.pixelColor(5, 5), expected);
@@ -272,15 +226,16 @@ TEST_F(QtBackendTest, TheWindowsJapaneseFontNameMapsToACondensedJapaneseFont)
     FontSpec ipa = windowsFont;
     ipa.Name = "IPAPGothic";
     const AnsiString text = U("今日は07:45発のバスに乗ろう");
-    const TSize mapped = B.TextExtent(windowsFont, text), plain = B.TextExtent(ipa, text);
+    DesktopServices& desktop = B.Desktop();
+    const TSize mapped = desktop.TextExtent(windowsFont, text), plain = desktop.TextExtent(ipa, text);
     EXPECT_EQ(mapped.Height, plain.Height);
     EXPECT_GT(mapped.Width, plain.Width * 85 / 100);
     EXPECT_LT(mapped.Width, plain.Width);
     // The clock line fits the 93 pixels its label has on the main window.
-    EXPECT_LE(B.TextExtent(windowsFont, U("現在23:59です")).Width, 93);
+    EXPECT_LE(desktop.TextExtent(windowsFont, U("現在23:59です")).Width, 93);
 }
 
-TEST_F(QtBackendTest, LocalNowIsTheLocalClock)
+TEST_F(QtBackendTest, LocalMsIsTheLocalClock)
 {
     auto encode = [](std::time_t t) {
         std::tm local{};
@@ -290,7 +245,7 @@ TEST_F(QtBackendTest, LocalNowIsTheLocalClock)
             .LocalMs();
     };
     const std::time_t before = std::time(nullptr);
-    const std::int64_t now = B.LocalNow().LocalMs();
+    const std::int64_t now = B.Events().LocalMs();
     const std::time_t after = std::time(nullptr);
     EXPECT_LE(encode(before), now);
     EXPECT_LT(now, encode(after + 1));

@@ -5,6 +5,126 @@
 
 namespace vcl {
 
+namespace {
+
+std::string Stamp(std::int64_t localMs)
+{
+    const TDateTime::Parts p = TDateTime(localMs).Decode();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", p.Hour, p.Minute, p.Second, p.Millisecond);
+    return stamp;
+}
+
+// What each simulated peer knows: its simulator and its window's handle.
+struct SimHandle {
+    SimBackend& Sim;
+    HWND Handle;
+};
+
+template <class Base>
+class SimPeer : public Base, public SimHandle {
+public:
+    SimPeer(SimBackend& sim, HWND handle) : SimHandle{sim, handle} {}
+    ~SimPeer() override { Sim.Remove(Handle); }
+
+    void SetBounds(const TRect& r) override { W().Bounds = r; }
+    void SetVisible(bool visible) override
+    {
+        Window& w = W();
+        if (w.Visible == visible)
+            return;
+        w.Visible = visible;
+        if (w.Parent == 0)
+            Sim.Note((visible ? "show " : "hide ") + w.Name);
+    }
+    void SetEnabled(bool enabled) override
+    {
+        Window& w = W();
+        if (w.Enabled == enabled)
+            return;
+        w.Enabled = enabled;
+        if (w.Parent == 0)
+            Sim.Note((enabled ? "enable " : "disable ") + w.Name);
+    }
+    void SetFocus() override { Sim.Focus(Handle); }
+    void SetFont(const FontSpec& font) override { W().Font = font; }
+    void SetHint(const AnsiString& hint) override { W().Hint = hint; }
+    void SetColor(TColor color) override
+    {
+        Window& w = W();
+        if (w.Color != color) {
+            w.Color = color;
+            ++w.ColorChanges;
+        }
+    }
+
+protected:
+    using Window = SimBackend::Window;
+    Window& W() { return Sim.Record(Handle); }
+    void Show(const AcceleratedText& caption)
+    {
+        W().Text = caption.Shown;
+        W().AcceleratorAt = caption.AcceleratorAt;
+    }
+};
+
+class SimFormPeer final : public SimPeer<FormPeer> {
+public:
+    using SimPeer::SimPeer;
+    void SetCaption(const AnsiString& caption) override { W().Text = caption; }
+    void SetStyle(const FormStyle& style) override { W().Style = style; }
+    void SetIcon(const std::string&) override {}
+    void SetTabOrder(const std::vector<WindowPeer*>& order) override
+    {
+        std::vector<HWND> handles;
+        for (WindowPeer* peer : order)
+            handles.push_back(dynamic_cast<SimHandle&>(*peer).Handle);
+        Sim.SetTabOrder(std::move(handles));
+    }
+};
+
+class SimLabelPeer final : public SimPeer<LabelPeer> {
+public:
+    using SimPeer::SimPeer;
+    void SetCaption(const AcceleratedText& caption) override { Show(caption); }
+};
+
+class SimButtonPeer final : public SimPeer<ButtonPeer> {
+public:
+    using SimPeer::SimPeer;
+    void SetCaption(const AcceleratedText& caption) override { Show(caption); }
+};
+
+class SimComboBoxPeer final : public SimPeer<ComboBoxPeer> {
+public:
+    using SimPeer::SimPeer;
+    void SetStyle(bool editable, int) override { W().Editable = editable; }
+    void SetItems(const std::vector<AnsiString>& items) override { W().Items = items; }
+    void SetItemIndex(int index) override
+    {
+        Window& w = W();
+        w.ItemIndex = index;
+        // A list without an edit field shows the chosen item.
+        if (!w.Editable)
+            w.Text = index >= 0 && index < static_cast<int>(w.Items.size()) ? w.Items[index] : AnsiString();
+    }
+    void SetEditText(const AnsiString& text) override { W().Text = text; }
+};
+
+class SimMessageBoxPeer final : public MessageBoxPeer, public SimHandle {
+public:
+    SimMessageBoxPeer(SimBackend& sim, HWND handle) : SimHandle{sim, handle} {}
+    ~SimMessageBoxPeer() override
+    {
+        Sim.Note("message box closed");
+        Sim.Remove(Handle);
+    }
+};
+
+HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
+
+}  // namespace
+
 SimBackend::SimBackend(TDateTime start, TSize screen) : FStart(start.LocalMs()), FScreen(screen) {}
 
 TDateTime SimBackend::Time(int hour, int minute, int second, int ms, int dayOffset) const
@@ -18,11 +138,19 @@ void SimBackend::At(TDateTime when, std::function<void()> step)
     FScript.emplace(std::make_pair(when.LocalMs() - FStart, FStepOrder++), std::move(step));
 }
 
-std::optional<BackendEvent> SimBackend::Wait(std::optional<std::int64_t> deadline)
+std::vector<std::string> SimBackend::UnrunSteps() const
+{
+    std::vector<std::string> times;
+    for (const auto& [key, step] : FScript)
+        times.push_back(Stamp(FStart + key.first));
+    return times;
+}
+
+std::optional<InputEvent> SimBackend::Wait(std::optional<std::int64_t> deadline)
 {
     for (;;) {
         if (!FInput.empty()) {
-            BackendEvent e = std::move(FInput.front());
+            InputEvent e = std::move(FInput.front());
             FInput.pop_front();
             return e;
         }
@@ -43,15 +171,9 @@ std::optional<BackendEvent> SimBackend::Wait(std::optional<std::int64_t> deadlin
     }
 }
 
-SimBackend::Window* SimBackend::Lookup(WindowId id)
-{
-    auto it = FWindows.find(id);
-    return it == FWindows.end() ? nullptr : &it->second;
-}
-
 const SimBackend::Window* SimBackend::Find(const std::string& name) const
 {
-    for (const auto& [id, w] : FWindows)
+    for (const auto& [handle, w] : FWindows)
         if (w.Name == name)
             return &w;
     return nullptr;
@@ -67,210 +189,128 @@ const SimBackend::Window& SimBackend::Get(const std::string& name) const
 std::vector<const SimBackend::Window*> SimBackend::MessageBoxes() const
 {
     std::vector<const Window*> boxes;
-    for (const auto& [id, w] : FWindows)
-        if (w.IsMessageBox)
+    for (const auto& [handle, w] : FWindows)
+        if (w.What == Kind::MessageBox)
             boxes.push_back(&w);
     return boxes;
 }
 
-bool SimBackend::Usable(const Window& w) const
-{
-    for (const Window* p = &w; p; p = p->Parent ? &FWindows.at(p->Parent) : nullptr)
-        if (!p->Visible || !p->Enabled)
-            return false;
-    return true;
-}
-
-bool SimBackend::Post(const std::string& name, BackendEvent event, bool (*allowed)(const Window&))
+bool SimBackend::Push(const std::string& name, InputEvent event, bool (*takes)(const Window&))
 {
     const Window* w = Find(name);
-    if (!w || !Usable(*w) || !allowed(*w)) {
-        Record("refused input to " + name);
+    if (!w || !takes(*w)) {
+        Note("no such input for " + name);
         return false;
     }
-    event.Target = w->Id;
+    event.Target = w->Handle;
     FInput.push_back(std::move(event));
     return true;
 }
 
-namespace {
-BackendEvent Input(BackendEvent::Kind kind, WindowId target = NoWindow)
-{
-    BackendEvent e;
-    e.What = kind;
-    e.Target = target;
-    return e;
-}
-}  // namespace
-
 bool SimBackend::Click(const std::string& name)
 {
-    return Post(name, Input(BackendEvent::Kind::Click), [](const Window& w) { return w.Kind == WindowKind::Button; });
+    return Push(name, {0, CN_CLICKED}, [](const Window& w) { return w.What == Kind::Button; });
 }
 
 bool SimBackend::Choose(const std::string& name, int index)
 {
-    BackendEvent e = Input(BackendEvent::Kind::Choose);
-    e.Index = index;
     const Window* w = Find(name);
     if (w && (index < 0 || index >= static_cast<int>(w->Items.size())))
         return false;
-    return Post(name, e, [](const Window& w) { return w.Kind == WindowKind::ComboBox; });
+    return Push(name, {0, CN_SELECT, static_cast<WPARAM>(index)},
+                [](const Window& w) { return w.What == Kind::ComboBox; });
 }
 
 bool SimBackend::Type(const std::string& name, const std::string& utf8)
 {
-    BackendEvent e = Input(BackendEvent::Kind::Edit);
+    InputEvent e{0, CN_EDITED};
     e.Text = AnsiString::FromUtf8(utf8);
-    if (!Post(name, e, [](const Window& w) { return w.Kind == WindowKind::ComboBox && w.Editable; }))
+    if (!Push(name, e, [](const Window& w) { return w.What == Kind::ComboBox && w.Editable; }))
         return false;
     // The edit field shows what was typed at once.
-    Lookup(FInput.back().Target)->Text = e.Text;
+    Record(FInput.back().Target).Text = e.Text;
     return true;
 }
 
 bool SimBackend::Close(const std::string& name)
 {
-    return Post(name, Input(BackendEvent::Kind::Close),
-                [](const Window& w) { return w.Kind == WindowKind::Form && w.Style.SystemMenu && w.Style.Border; });
+    return Push(name, {0, WM_CLOSE},
+                [](const Window& w) { return w.What == Kind::Form && w.Style.SystemMenu && w.Style.Border; });
 }
 
 bool SimBackend::Dismiss()
 {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
-        if (it->second.IsMessageBox) {
-            FInput.push_back(Input(BackendEvent::Kind::Dismiss, it->first));
+        if (it->second.What == Kind::MessageBox) {
+            FInput.push_back({it->first, CN_DISMISSED});
             return true;
         }
     }
     return false;
 }
 
-void SimBackend::Record(const std::string& what)
-{
-    const TDateTime::Parts p = Clock().Decode();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", p.Hour, p.Minute, p.Second, p.Millisecond);
-    FLog.push_back(stamp + what);
-}
+void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 
-WindowId SimBackend::CreateWindow(WindowKind kind, WindowId parent, const std::string& name)
+SimBackend::Window& SimBackend::Add(Kind kind, HWND handle, HWND parent, const std::string& name)
 {
+    if (FWindows.contains(handle))
+        throw std::logic_error("a window handle used twice: " + name);
     Window w;
-    w.Id = FNextId++;
-    w.Kind = kind;
+    w.Handle = handle;
+    w.What = kind;
     w.Parent = parent;
     w.Name = name;
-    w.Visible = parent != NoWindow;
-    FWindows.emplace(w.Id, std::move(w));
-    return FNextId - 1;
+    w.Visible = parent != 0;
+    return FWindows.emplace(handle, std::move(w)).first->second;
 }
 
-void SimBackend::DestroyWindow(WindowId id)
+void SimBackend::Remove(HWND handle)
 {
-    Window* w = Lookup(id);
-    if (!w)
-        return;
-    if (w->IsMessageBox)
-        Record("message box closed");
-    else if (w->Parent == NoWindow)
-        Record("destroy " + w->Name);
-    std::vector<WindowId> children;
-    for (const auto& [cid, c] : FWindows)
-        if (c.Parent == id)
-            children.push_back(cid);
-    for (WindowId c : children)
-        DestroyWindow(c);
-    std::erase_if(FInput, [id](const BackendEvent& e) { return e.Target == id; });
-    if (FFocus == id)
-        FFocus = NoWindow;
-    FWindows.erase(id);
+    const Window& w = Record(handle);
+    for (const auto& [other, child] : FWindows)
+        if (child.Parent == handle)
+            throw std::logic_error("window " + w.Name + " destroyed before its child " + child.Name);
+    if (w.Parent == 0 && w.What != Kind::MessageBox)
+        Note("destroy " + w.Name);
+    if (FFocus == handle)
+        FFocus = 0;
+    FWindows.erase(handle);
 }
 
-void SimBackend::SetText(WindowId id, const AnsiString& text)
+std::unique_ptr<FormPeer> SimBackend::CreateForm(HWND handle, const std::string& name)
 {
-    if (Window* w = Lookup(id))
-        w->Text = text;
+    Add(Kind::Form, handle, 0, name);
+    return std::make_unique<SimFormPeer>(*this, handle);
 }
 
-void SimBackend::SetBounds(WindowId id, const TRect& r)
+std::unique_ptr<LabelPeer> SimBackend::CreateLabel(WindowPeer& parent, HWND handle, const std::string& name)
 {
-    if (Window* w = Lookup(id))
-        w->Bounds = r;
+    Add(Kind::Label, handle, HandleOf(parent), name);
+    return std::make_unique<SimLabelPeer>(*this, handle);
 }
 
-void SimBackend::SetColor(WindowId id, TColor color)
+std::unique_ptr<ButtonPeer> SimBackend::CreateButton(WindowPeer& parent, HWND handle, const std::string& name)
 {
-    if (Window* w = Lookup(id); w && w->Color != color) {
-        w->Color = color;
-        ++w->ColorChanges;
-    }
+    Add(Kind::Button, handle, HandleOf(parent), name);
+    return std::make_unique<SimButtonPeer>(*this, handle);
 }
 
-void SimBackend::SetFont(WindowId id, const FontSpec& font)
+std::unique_ptr<ComboBoxPeer> SimBackend::CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name)
 {
-    if (Window* w = Lookup(id))
-        w->Font = font;
+    Add(Kind::ComboBox, handle, HandleOf(parent), name);
+    return std::make_unique<SimComboBoxPeer>(*this, handle);
 }
 
-void SimBackend::SetVisible(WindowId id, bool visible)
+std::unique_ptr<MessageBoxPeer> SimBackend::ShowMessageBox(HWND handle, const AnsiString& text,
+                                                           const AnsiString& caption, BeepKind icon)
 {
-    Window* w = Lookup(id);
-    if (!w || w->Visible == visible)
-        return;
-    w->Visible = visible;
-    if (w->Parent == NoWindow)
-        Record((visible ? "show " : "hide ") + w->Name);
-}
-
-void SimBackend::SetEnabled(WindowId id, bool enabled)
-{
-    Window* w = Lookup(id);
-    if (!w || w->Enabled == enabled)
-        return;
-    w->Enabled = enabled;
-    if (w->Parent == NoWindow)
-        Record((enabled ? "enable " : "disable ") + w->Name);
-}
-
-void SimBackend::SetFocus(WindowId id)
-{
-    if (Lookup(id))
-        FFocus = id;
-}
-
-void SimBackend::SetHint(WindowId id, const AnsiString& hint)
-{
-    if (Window* w = Lookup(id))
-        w->Hint = hint;
-}
-
-void SimBackend::SetTabOrder(const std::vector<WindowId>& order) { FTabOrder = order; }
-
-void SimBackend::SetFormStyle(WindowId id, const FormStyle& style)
-{
-    if (Window* w = Lookup(id))
-        w->Style = style;
-}
-
-void SimBackend::SetIcon(WindowId, const std::string&) {}
-
-void SimBackend::SetComboStyle(WindowId id, bool editable, int)
-{
-    if (Window* w = Lookup(id))
-        w->Editable = editable;
-}
-
-void SimBackend::SetItems(WindowId id, const std::vector<AnsiString>& items)
-{
-    if (Window* w = Lookup(id))
-        w->Items = items;
-}
-
-void SimBackend::SetItemIndex(WindowId id, int index)
-{
-    if (Window* w = Lookup(id))
-        w->ItemIndex = index;
+    Window& w = Add(Kind::MessageBox, handle, 0, "MessageBox");
+    w.Text = text;
+    w.Caption = caption;
+    w.Icon = icon;
+    w.Visible = true;
+    Note("message box [" + caption.ToUtf8() + "] " + text.ToUtf8());
+    return std::make_unique<SimMessageBoxPeer>(*this, handle);
 }
 
 // Glyphs are half the font's height wide for a one-byte character and the
@@ -293,24 +333,9 @@ TSize SimBackend::TextExtent(const FontSpec& font, const AnsiString& text)
 void SimBackend::Beep(BeepKind kind)
 {
     ++FBeeps;
-    Record(kind == BeepKind::Question ? "beep question" : kind == BeepKind::Error ? "beep error" : "beep");
+    Note(kind == BeepKind::Question ? "beep question" : kind == BeepKind::Error ? "beep error" : "beep");
 }
 
-void SimBackend::SetApplicationTitle(const AnsiString& title) { Record("title " + title.ToUtf8()); }
-
-WindowId SimBackend::ShowMessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon)
-{
-    Window w;
-    w.Id = FNextId++;
-    w.Name = "MessageBox";
-    w.Text = text;
-    w.Caption = caption;
-    w.Icon = icon;
-    w.Visible = true;
-    w.IsMessageBox = true;
-    Record("message box [" + caption.ToUtf8() + "] " + text.ToUtf8());
-    FWindows.emplace(w.Id, std::move(w));
-    return FNextId - 1;
-}
+void SimBackend::SetApplicationTitle(const AnsiString& title) { Note("title " + title.ToUtf8()); }
 
 }  // namespace vcl

@@ -1,21 +1,25 @@
 // A simulated window system with a virtual clock, for tests.
 //
-// Windows are records of what a person would see: text, bounds, colour,
-// font, visibility, enabled state, items. The clock stands still while the
-// program works and jumps when the program waits: to the next due timer
-// or to the next scripted step, whichever comes first, so hours of a day
-// play in milliseconds and always the same way.
+// Windows are records of what a person would see: text as shown (with the
+// underlined accelerator), bounds, colour, font, visibility, enabled state,
+// items. The clock stands still while the program works and jumps when the
+// program waits: to the next due timer or to the next scripted step,
+// whichever comes first, so hours of a day play in milliseconds and always
+// the same way.
 //
 // A script is a list of steps at virtual times. A step runs between two
 // messages of whatever loop is running (nested ones included); it may look
 // at the windows and give input (Click, Choose, Type, Close, Dismiss),
-// which the program then receives as from a person. Input to a window
-// that is disabled or hidden is refused, as a real desktop would.
-// Reaching the stop time ends the run by throwing SimStop through the
-// program's loops.
+// which the program then receives as from a person. The simulator keeps no
+// rules about who may take input: it reports whatever the person did to a
+// window that exists, and the layer refuses what it must. Reaching the
+// stop time ends the run by throwing SimStop through the program's loops;
+// steps still waiting then were never run, which a test should treat as a
+// failure (UnrunSteps).
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/SysUtils.h"
 
 #include <deque>
 #include <functional>
@@ -27,14 +31,17 @@ namespace vcl {
 
 struct SimStop {};
 
-class SimBackend : public Backend {
+class SimBackend final : public Backend, public EventSource, public DesktopServices {
 public:
+    enum class Kind { Form, Label, Button, ComboBox, MessageBox };
+
     struct Window {
-        WindowId Id = NoWindow;
-        WindowKind Kind = WindowKind::Form;
-        WindowId Parent = NoWindow;
+        HWND Handle = 0;
+        Kind What = Kind::Form;
+        HWND Parent = 0;
         std::string Name;
-        AnsiString Text;
+        AnsiString Text;          // as shown: accelerators resolved
+        int AcceleratorAt = -1;   // byte offset of the underlined character
         TRect Bounds;
         TColor Color = 0;
         FontSpec Font;
@@ -45,7 +52,6 @@ public:
         bool Editable = false;
         std::vector<AnsiString> Items;
         int ItemIndex = -1;
-        bool IsMessageBox = false;
         AnsiString Caption;  // a message box's title
         BeepKind Icon = BeepKind::Default;
         int ColorChanges = 0;
@@ -60,9 +66,12 @@ public:
     void StopAt(TDateTime when) { FStop = when.LocalMs() - FStart; }
     // A time on the start's day (dayOffset days later).
     TDateTime Time(int hour, int minute, int second = 0, int ms = 0, int dayOffset = 0) const;
+    // The times of scripted steps that have not run ("hh:mm:ss.zzz").
+    std::vector<std::string> UnrunSteps() const;
 
     // Input, delivered in order once the program next waits. Each returns
-    // false, and gives nothing, when a person could not do it now.
+    // false, and gives nothing, when there is no such window or it is not
+    // of a kind that takes this input.
     bool Click(const std::string& name);
     bool Choose(const std::string& name, int index);
     bool Type(const std::string& name, const std::string& utf8);
@@ -74,60 +83,57 @@ public:
     const Window& Get(const std::string& name) const;    // throws if none
     std::string Text(const std::string& name) const { return Get(name).TextUtf8(); }
     std::vector<const Window*> MessageBoxes() const;
-    // Whether input could reach the window now.
-    bool Usable(const Window& w) const;
     TDateTime Clock() const { return TDateTime(FStart + FNow); }
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
     int BeepCount() const { return FBeeps; }
+    // The focus order of a form's controls, as last set.
+    const std::vector<HWND>& TabOrder() const { return FTabOrder; }
+    HWND Focused() const { return FFocus; }
 
     // --- Backend ---
-    TDateTime LocalNow() override { return Clock(); }
+    EventSource& Events() override { return *this; }
+    DesktopServices& Desktop() override { return *this; }
+    std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
+    std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) override;
+    std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) override;
+    std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
+    std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
+                                                   BeepKind icon) override;
+
+    // --- EventSource ---
+    std::int64_t LocalMs() override { return FStart + FNow; }
     std::int64_t MonotonicMs() override { return FNow; }
-    std::optional<BackendEvent> Wait(std::optional<std::int64_t> deadline) override;
-    WindowId CreateWindow(WindowKind kind, WindowId parent, const std::string& name) override;
-    void DestroyWindow(WindowId id) override;
-    void SetText(WindowId id, const AnsiString& text) override;
-    void SetBounds(WindowId id, const TRect& r) override;
-    void SetColor(WindowId id, TColor color) override;
-    void SetFont(WindowId id, const FontSpec& font) override;
-    void SetVisible(WindowId id, bool visible) override;
-    void SetEnabled(WindowId id, bool enabled) override;
-    void SetFocus(WindowId id) override;
-    void SetHint(WindowId id, const AnsiString& hint) override;
-    void SetTabOrder(const std::vector<WindowId>& order) override;
-    void SetFormStyle(WindowId id, const FormStyle& style) override;
-    void SetIcon(WindowId id, const std::string& icoFile) override;
-    void SetComboStyle(WindowId id, bool editable, int maxLength) override;
-    void SetItems(WindowId id, const std::vector<AnsiString>& items) override;
-    void SetItemIndex(WindowId id, int index) override;
-    TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
+    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
+
+    // --- DesktopServices ---
     TSize ScreenSize() override { return FScreen; }
+    TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
     void Beep(BeepKind kind) override;
     void SetApplicationTitle(const AnsiString& title) override;
-    WindowId ShowMessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon) override;
 
-    // The focus order of a form's controls, as last set.
-    const std::vector<WindowId>& TabOrder() const { return FTabOrder; }
-    WindowId Focused() const { return FFocus; }
+    // For the peers.
+    Window& Record(HWND handle) { return FWindows.at(handle); }
+    Window& Add(Kind kind, HWND handle, HWND parent, const std::string& name);
+    void Remove(HWND handle);
+    void Note(const std::string& what);
+    void Focus(HWND handle) { FFocus = handle; }
+    void SetTabOrder(std::vector<HWND> order) { FTabOrder = std::move(order); }
 
 private:
-    Window* Lookup(WindowId id);
-    bool Post(const std::string& name, BackendEvent event, bool (*allowed)(const Window&));
-    void Record(const std::string& what);
+    bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
 
     std::int64_t FStart;
     std::int64_t FNow = 0;
     std::int64_t FStop = -1;
     TSize FScreen;
-    WindowId FNextId = 1;
-    std::map<WindowId, Window> FWindows;
+    std::map<HWND, Window> FWindows;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> FScript;
     std::uint64_t FStepOrder = 0;
-    std::deque<BackendEvent> FInput;
+    std::deque<InputEvent> FInput;
     std::vector<std::string> FLog;
-    std::vector<WindowId> FTabOrder;
-    WindowId FFocus = NoWindow;
+    std::vector<HWND> FTabOrder;
+    HWND FFocus = 0;
     int FBeeps = 0;
 };
 

@@ -66,8 +66,9 @@ TEST_F(Days, TypicalDay)
         EXPECT_EQ(AlertColor(), clBlack);
         EXPECT_EQ(AlertText(), "あと5分でバスがでるよ");
         EXPECT_EQ(Sim().Get("Form2.Label1").Font.Color, clLime);
-        EXPECT_EQ(Sim().Text("Form2.Button1"), "了解(&O)");
-        EXPECT_EQ(Sim().Focused(), Sim().Get("Form2.Button1").Id);
+        EXPECT_EQ(Sim().Text("Form2.Button1"), "了解(O)");
+        EXPECT_EQ(Sim().Get("Form2.Button1").AcceleratorAt, 5);
+        EXPECT_EQ(Sim().Focused(), Sim().Get("Form2.Button1").Handle);
         EXPECT_FALSE(Sim().Get("Form1").Enabled);
         EXPECT_EQ(Sim().Text("Form1.Label2"), "現在07:40です");
         EXPECT_EQ(QuestionBeeps(), 1);

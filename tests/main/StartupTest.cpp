@@ -55,7 +55,7 @@ TEST_F(Startup, NormalStartShowsTheFirstTripAndArmsTheAlarm)
         EXPECT_EQ(ItemsUtf8(Sim.Get("Form1.ComboBox2")), (std::vector<std::string>{"15", "10", "05", "01"}));
         EXPECT_EQ(Sim.Get("Form1.ComboBox3").ItemIndex, 0);
         EXPECT_EQ(Sim.Text("Form1.ComboBox3"), "バス");
-        EXPECT_EQ(Sim.Focused(), Sim.Get("Form1.ComboBox1").Id);
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Form1.ComboBox1").Handle);
 
         EXPECT_EQ(DepartTime.Bytes(), "07:45");
         EXPECT_EQ(Vehicle.Bytes(), Bus);
@@ -73,9 +73,9 @@ TEST_F(Startup, TabOrderHintsAndEditableVehicleBox)
     Program.WriteFile("time.dat", TimeLines);
     Program.WriteFile("trans.dat", Bus);
     Sim.At(At(7, 0, 1), [&] {
-        std::vector<vcl::WindowId> order;
+        std::vector<vcl::HWND> order;
         for (const char* name : {"ComboBox1", "ComboBox2", "ComboBox3", "Button1", "Button2"})
-            order.push_back(Sim.Get(std::string("Form1.") + name).Id);
+            order.push_back(Sim.Get(std::string("Form1.") + name).Handle);
         EXPECT_EQ(Sim.TabOrder(), order);
         EXPECT_EQ(Sim.Get("Form1.Button1").Hint.ToUtf8(), "動作テストボタン");
         EXPECT_EQ(Sim.Get("Form1.Button2").Hint.ToUtf8(), "Windowを隠す");
@@ -164,18 +164,19 @@ TEST_F(Startup, EmptyVehicleFileIsAnOrdinaryStart)
     Run(At(7, 0, 2));
 }
 
-TEST_F(Startup, EmptyTimeFileNamesNoMinuteAndStillArms)
+TEST_F(Startup, EmptyTimeFileStartsWithoutAnAlertAllDay)
 {
     Program.WriteFile("time.dat", "");
     Program.WriteFile("trans.dat", Bus);
     Sim.At(At(7, 0, 1), [&] {
         EXPECT_TRUE(Sim.MessageBoxes().empty());
         EXPECT_EQ(Sim.Text("Form1.Label1"), "今日は発のバスに乗ろう");
-        EXPECT_EQ(DepartMinute, NoMinute);
         EXPECT_EQ(NoticeMinutes, 10);
         EXPECT_EQ(AlarmArmed, 1);
     });
-    Run(At(7, 0, 2));
+    Run(At(23, 59, 59));
+    EXPECT_EQ(Sim.BeepCount(), 0);
+    EXPECT_EQ(Sim.Find("Form2"), nullptr);
 }
 
 TEST_F(Startup, AListThatIsFullReportsItAndKeepsWhatItTook)
@@ -276,6 +277,7 @@ TEST_F(Startup, BrokenDescriptionShowsTheErrorAndEndsWithoutAWindow)
     });
     Program.OnStart = [] { vcl::UnregisterClass("TTimer"); };
     Run(At(7, 1));
+    vcl::RegisterClass(vcl::TTimer::StaticClassInfo());
     EXPECT_EQ(ExitCode, 0);
 }
 

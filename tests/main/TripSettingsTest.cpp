@@ -30,10 +30,25 @@ TEST(MinuteOfDay, TakesBytesZeroOneThreeFourAsSignedDigits)
         EXPECT_EQ(MinuteOfDay(AnsiString(c.text)), c.minute) << c.text;
 }
 
-TEST(MinuteOfDay, ShorterThanFiveBytesNamesNoMinute)
+// A time too short to name a minute is shown and chosen like any other,
+// and no alert opens for it all day, whatever the notice time.
+TEST(MinuteOfDay, ATimeShorterThanFiveBytesNeverOpensAnAlert)
 {
-    for (const char* text : {"", "7", "7:45", "12"})
-        EXPECT_EQ(MinuteOfDay(AnsiString(text)), NoMinute) << text;
+    for (const char* text : {"7:45", "12", "7"}) {
+        for (int notice = 0; notice < 4; ++notice) {
+            SCOPED_TRACE(testing::Message() << text << ", notice item " << notice);
+            SimProgram program(At(0, 0));
+            program.WriteFile("time.dat", std::string(text) + "\r\n");
+            program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+            program.Sim.At(At(0, 0, 1), [&] {
+                EXPECT_EQ(program.Sim.Text("Form1.Label1"), "今日は" + std::string(text) + "発のバスに乗ろう");
+                EXPECT_TRUE(program.Sim.Choose("Form1.ComboBox2", notice));
+            });
+            program.RunUntil(At(23, 59, 59));
+            EXPECT_EQ(program.Sim.BeepCount(), 0);
+            EXPECT_EQ(program.Sim.Find("Form2"), nullptr);
+        }
+    }
 }
 
 TEST(NoticeMinutes, TheFourItemsAndShortTexts)

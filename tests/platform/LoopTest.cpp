@@ -1,6 +1,9 @@
-// The application's loops: guards, timers in nested loops, modal shows.
+// The message loop: guards, receivers, posted messages, timers in nested
+// loops, modal shows and who may take input.
 #include "platform/Application.h"
 #include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
+#include "platform/Windows.h"
 #include "platform/sim/SimBackend.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,10 @@ protected:
     SimBackend Sim{TDateTime::Encode(2026, 12, 1, 7, 0)};
     PlatformSession Session{Sim};
 
+    void TearDown() override
+    {
+        EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+    }
     TDateTime After(int ms) { return TDateTime(Sim.Clock().LocalMs() + ms); }
     // Handles messages until the stop time.
     void RunFor(int ms)
@@ -34,12 +41,30 @@ protected:
         t->OnTimer = [f](TObject*) { f(); };
         return t;
     }
+    // A form with a button that counts its clicks.
+    TForm* FormWithButton(const char* name, int& clicks)
+    {
+        auto* form = new TForm(Application);
+        form->Name = name;
+        auto* button = new TButton(form);
+        button->Name = "Button";
+        button->OnClick = [&clicks](TObject*) { ++clicks; };
+        button->SetParent(form);
+        return form;
+    }
+    int ErrorBoxes() const
+    {
+        return static_cast<int>(std::count_if(Sim.Log().begin(), Sim.Log().end(), [](const std::string& line) {
+            return line.find("message box [") != std::string::npos;
+        }));
+    }
 };
 
 TEST_F(Loop, GuardShowsExceptionsDropsAbortAndPassesOthersOn)
 {
+    MessageLoop& loop = MessageLoop::Current();
     Application->Title = SJ("題");
-    Application->Guard([] { throw EAbort(); });
+    loop.Guard([] { throw EAbort(); });
     EXPECT_TRUE(Sim.MessageBoxes().empty());
 
     Sim.At(After(1000), [&] {
@@ -48,9 +73,50 @@ TEST_F(Loop, GuardShowsExceptionsDropsAbortAndPassesOthersOn)
         EXPECT_EQ(Sim.MessageBoxes()[0]->Caption.ToUtf8(), "題");
         Sim.Dismiss();
     });
-    Application->Guard([] { throw Exception(SJ("壊れた")); });
+    loop.Guard([] { throw Exception(SJ("壊れた")); });
     EXPECT_TRUE(Sim.MessageBoxes().empty());
-    EXPECT_THROW(Application->Guard([] { throw std::runtime_error("not ours"); }), std::runtime_error);
+    EXPECT_THROW(loop.Guard([] { throw std::runtime_error("not ours"); }), std::runtime_error);
+}
+
+TEST_F(Loop, HiddenWindowReceivesPostedMessagesInEveryLoopUnderTheGuard)
+{
+    std::vector<std::string> seen;
+    const HWND hidden = AllocateHWnd([&](TMessage& m) {
+        seen.push_back(std::to_string(m.Msg - WM_USER) + ":" + std::to_string(m.WParam));
+        if (m.WParam == 3)
+            throw Exception(SJ("受け手の失敗"));
+        m.Result = DefWindowProcA(hidden, m.Msg, m.WParam, m.LParam);
+    });
+    auto* dialog = new TForm(Application);
+    bool opened = false;
+    Every(1000, [&] {
+        if (opened)
+            return;
+        opened = true;
+        // Posted from inside a handler, delivered by the modal loop.
+        EXPECT_TRUE(PostMessageA(hidden, WM_USER + 1, 2, 0));
+        EXPECT_TRUE(PostMessageA(hidden, WM_USER + 1, 3, 0));
+        dialog->ShowModal();
+        seen.push_back("modal returned");
+    });
+    // Main loop: delivered in order, after the input and steps in hand.
+    EXPECT_TRUE(PostMessageA(hidden, WM_USER, 1, 0));
+    Sim.At(After(1500), [&] {
+        EXPECT_EQ(seen, (std::vector<std::string>{"0:1", "1:2", "1:3"}));
+        // The throwing handler was guarded: the error box is up, and the
+        // loops go on under it.
+        ASSERT_EQ(Sim.MessageBoxes().size(), 1u);
+        EXPECT_EQ(Sim.MessageBoxes()[0]->TextUtf8(), "受け手の失敗.");
+        Sim.Dismiss();
+    });
+    Sim.At(After(2000), [&] { dialog->Close(); });
+    RunFor(2500);
+    EXPECT_EQ(seen.back(), "modal returned");
+    EXPECT_EQ(SendMessageA(hidden, WM_USER + 7, 0, 0), 0);
+
+    DeallocateHWnd(hidden);
+    EXPECT_FALSE(PostMessageA(hidden, WM_USER, 9, 0));
+    EXPECT_EQ(seen.back(), "7:0");
 }
 
 TEST_F(Loop, TimersFireInNestedLoopsAtTheirOwnPace)
@@ -90,7 +156,56 @@ TEST_F(Loop, ErrorRaisedByATimerEndsOnlyThatTick)
     EXPECT_EQ(Sim.Log().front(), "07:00:01.000 message box [] once.");
 }
 
-TEST_F(Loop, ModalShowDisablesTheOthersAndAFormDestroyedInItsLoopEndsIt)
+// What the user does to a form behind a modal one, or to a disabled or
+// hidden control, reaches the layer -- the simulator filters nothing --
+// and the layer refuses it.
+TEST_F(Loop, OnlyControlsThatMayTakeInputGetIt)
+{
+    int mainClicks = 0, dialogClicks = 0;
+    TForm* main = FormWithButton("Main", mainClicks);
+    main->Show();
+    TForm* dialog = FormWithButton("Dialog", dialogClicks);
+    auto* button = static_cast<TButton*>(main->Controls(0));
+    // Steps run while a loop waits; a ticking timer lets the modal loop
+    // see its result between them.
+    Every(50, [] {});
+    Sim.At(After(100), [&] { EXPECT_TRUE(Sim.Click("Main.Button")); });
+    Sim.At(After(200), [&] {
+        EXPECT_EQ(mainClicks, 1);
+        button->Enabled = false;
+        EXPECT_TRUE(Sim.Click("Main.Button"));
+    });
+    Sim.At(After(300), [&] {
+        button->Enabled = true;
+        button->Visible = false;
+        EXPECT_TRUE(Sim.Click("Main.Button"));
+    });
+    Sim.At(After(400), [&] {
+        EXPECT_EQ(mainClicks, 1);
+        button->Visible = true;
+        dialog->ShowModal();
+    });
+    Sim.At(After(500), [&] {
+        EXPECT_FALSE(Sim.Get("Main").Enabled);
+        EXPECT_TRUE(Sim.Click("Main.Button"));
+        EXPECT_TRUE(Sim.Close("Main"));
+        EXPECT_TRUE(Sim.Click("Dialog.Button"));
+    });
+    Sim.At(After(600), [&] {
+        EXPECT_EQ(mainClicks, 1);
+        EXPECT_EQ(dialogClicks, 1);
+        EXPECT_TRUE(Sim.Get("Main").Visible);
+        dialog->Close();
+    });
+    Sim.At(After(700), [&] {
+        EXPECT_TRUE(Sim.Get("Main").Enabled);
+        EXPECT_TRUE(Sim.Click("Main.Button"));
+    });
+    RunFor(800);
+    EXPECT_EQ(mainClicks, 2);
+}
+
+TEST_F(Loop, AFormDestroyedInItsModalLoopEndsIt)
 {
     auto* main = new TForm(Application);
     main->Name = "Main";
@@ -107,7 +222,6 @@ TEST_F(Loop, ModalShowDisablesTheOthersAndAFormDestroyedInItsLoopEndsIt)
     Sim.At(After(500), [&] {
         EXPECT_FALSE(Sim.Get("Main").Enabled);
         EXPECT_TRUE(Sim.Get("Dialog").Visible);
-        EXPECT_FALSE(Sim.Click("Main"));
         delete dialog;
     });
     Sim.At(After(600), [&] { EXPECT_TRUE(Sim.Get("Main").Enabled); });
@@ -119,14 +233,29 @@ TEST_F(Loop, ClosingTheMainFormQuitsEveryLoop)
 {
     TForm* main = nullptr;
     Application->CreateForm(main);
+    main->Name = "Main";
     EXPECT_EQ(Application->MainForm(), main);
     auto* dialog = new TForm(Application);
-    Every(100, [&] { dialog->ShowModal(); });
-    Sim.At(After(500), [&] { Application->Terminate(); });
+    bool opened = false;
+    Every(100, [&] {
+        if (!opened) {
+            opened = true;
+            dialog->ShowModal();
+        }
+    });
+    // The user closes the main form from a handler that runs inside the
+    // dialog's modal loop: the dialog's loop ends, then the main loop.
+    auto* closer = new TTimer(Application);
+    closer->Interval = 500;
+    closer->OnTimer = [&](TObject*) {
+        closer->Enabled = false;
+        main->Close();
+    };
     Sim.StopAt(After(60000));
     Application->Run();
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(dialog->Visible());
+    EXPECT_EQ(ErrorBoxes(), 0);
 }
 
 }  // namespace

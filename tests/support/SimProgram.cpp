@@ -3,6 +3,8 @@
 #include "alert/Unit2.h"
 #include "main/Unit1.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -26,6 +28,8 @@ SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen)
 
 SimProgram::~SimProgram()
 {
+    for (const std::string& step : Sim.UnrunSteps())
+        ADD_FAILURE() << "the step scripted at " << step << " never ran";
     std::filesystem::current_path(FPreviousDir);
     std::filesystem::remove_all(FDir);
 }

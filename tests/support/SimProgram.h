@@ -1,5 +1,6 @@
 // Runs the whole program on the simulator, in a scratch directory that
-// holds the list files a test gives it.
+// holds the list files a test gives it. A scripted step that never ran --
+// its time never came, or the program ended first -- fails the test.
 #pragma once
 
 #include "platform/sim/SimBackend.h"

@@ -1,0 +1,69 @@
+// Handles and messages: the currency of the layer's message loop.
+//
+// Every receiver of messages -- a control's window, a message box, a
+// hidden window made by AllocateHWnd, a timer's window -- is named by an
+// HWND, a 32-bit value the loop hands out and never reuses, so a message
+// for a receiver that has gone finds nobody and is dropped. Icons have
+// 32-bit handles too. A message is a number with two parameters and a
+// result, laid out as the Win32 API has it; the numbers below are the
+// Win32 ones where the program names them, and the layer's own input
+// notifications live above WM_APP.
+#pragma once
+
+#include <cstdint>
+
+namespace vcl {
+
+using UINT = std::uint32_t;
+using HWND = std::uint32_t;
+using HICON = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using BOOL = int;
+
+struct TMessage {
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+
+struct TPoint {
+    int X = 0, Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+enum : UINT {
+    WM_NULL = 0x0000,
+    WM_CLOSE = 0x0010,
+    WM_QUIT = 0x0012,
+    WM_COMMAND = 0x0111,
+    WM_TIMER = 0x0113,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_RBUTTONDBLCLK = 0x0206,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_MBUTTONUP = 0x0208,
+    WM_MBUTTONDBLCLK = 0x0209,
+    WM_USER = 0x0400,
+    WM_APP = 0x8000,
+
+    // What the user did, as the window system reports it.
+    CN_CLICKED = WM_APP + 0x100,  // a button was pressed
+    CN_SELECT,                    // a list item was picked; WParam: its index
+    CN_EDITED,                    // an edit field's text changed; LParam: const AnsiString*
+    CN_DISMISSED,                 // a message box was answered
+    CN_FIRST_INPUT = CN_CLICKED,
+    CN_LAST_INPUT = CN_DISMISSED,
+};
+
+// Whether a message is the user's input to a control, which a control
+// refuses while it may not take input.
+constexpr bool IsControlInput(UINT msg) { return msg == WM_CLOSE || (msg >= CN_FIRST_INPUT && msg <= CN_LAST_INPUT); }
+
+}  // namespace vcl

@@ -1,0 +1,78 @@
+// The backend checks, on Qt (offscreen): the person's input synthesised on
+// the widgets themselves.
+#include "platform/qt/QtBackend.h"
+#include "tests/platform/BackendConformance.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace {
+
+class QtHarness {
+public:
+    vcl::Backend& Backend() { return B; }
+
+    bool Click(const std::string& name)
+    {
+        auto* button = Find<QPushButton>(name);
+        if (button)
+            button->click();
+        return button;
+    }
+    bool Type(const std::string& name, const std::string& utf8)
+    {
+        auto* combo = Find<QComboBox>(name);
+        if (!combo || !combo->lineEdit())
+            return false;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromStdString(utf8));
+        QApplication::sendEvent(combo->lineEdit(), &press);
+        return true;
+    }
+    bool Close(const std::string& name)
+    {
+        auto* form = Find<QWidget>(name);
+        if (form)
+            form->close();
+        return form;
+    }
+    std::string Text(const std::string& name)
+    {
+        QWidget* widget = Find<QWidget>(name);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QTextDocument shown;
+            shown.setHtml(label->text());
+            return shown.toPlainText().toStdString();
+        }
+        return widget->windowTitle().toStdString();
+    }
+    bool Shown(const std::string& name) { return Find<QWidget>(name)->isVisible(); }
+    bool Enabled(const std::string& name) { return Find<QWidget>(name)->isEnabled(); }
+    bool Focused(const std::string& name) { return Find<QWidget>(name)->hasFocus(); }
+
+private:
+    template <class W>
+    W* Find(const std::string& name)
+    {
+        const QString objectName = QString::fromStdString(name);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == objectName)
+                return qobject_cast<W*>(top);
+            if (auto* child = top->findChild<W*>(objectName))
+                return child;
+        }
+        return nullptr;
+    }
+
+    vcl::QtBackend B;
+};
+
+}  // namespace
+
+namespace conformance {
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, BackendConformance, QtHarness);
+}

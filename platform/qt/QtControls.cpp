@@ -1,0 +1,150 @@
+// The control peers: label, button, combo box, and the message box.
+#include "platform/qt/QtPeers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vcl {
+namespace {
+
+template <class W>
+W* Child(QWidget* parent, const std::string& name)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromStdString(name));
+    widget->show();
+    return widget;
+}
+
+// Runs a change of a combo box's list that must leave the text in its
+// edit field, and the cursor in it, as they were. (Qt empties the field
+// when no item is current.)
+template <class Change>
+void KeepingEditText(QComboBox* combo, Change change)
+{
+    QLineEdit* edit = combo->lineEdit();
+    const QString text = edit ? edit->text() : QString();
+    const int cursor = edit ? edit->cursorPosition() : 0;
+    change();
+    if (edit && edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+}
+
+}  // namespace
+
+// A label never fills its background: it shows its parent's, so a colour
+// change of the form repaints under it with no flicker.
+QtLabelPeer::QtLabelPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
+    : QtWindowPeer(Child<QLabel>(parent, name), handle, context)
+{
+    FWidget->setTextFormat(Qt::RichText);
+    FWidget->setWordWrap(false);
+    FWidget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void QtLabelPeer::SetCaption(const AcceleratedText& caption) { FWidget->setText(LabelHtml(caption)); }
+
+QtButtonPeer::QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
+    : QtWindowPeer(Child<QPushButton>(parent, name), handle, context)
+{
+    // Enter on the focused button presses it, as Space does.
+    FWidget->setAutoDefault(true);
+    QObject::connect(FWidget, &QPushButton::clicked, FWidget, [this] { Report(CN_CLICKED); });
+}
+
+void QtButtonPeer::SetCaption(const AcceleratedText& caption) { FWidget->setText(MnemonicText(caption)); }
+
+QtComboBoxPeer::QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
+    : QtWindowPeer(Child<QComboBox>(parent, name), handle, context)
+{
+    // Typed text stays in the edit field; the list is the layer's.
+    FWidget->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(FWidget, &QComboBox::activated, FWidget,
+                     [this](int index) { Report(CN_SELECT, static_cast<WPARAM>(index)); });
+}
+
+void QtComboBoxPeer::SetColor(TColor color)
+{
+    QPalette palette = FWidget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, ToQColor(color));
+    FWidget->setPalette(palette);
+}
+
+void QtComboBoxPeer::SetStyle(bool editable, int maxLength)
+{
+    if (editable != FWidget->isEditable()) {
+        FWidget->setEditable(editable);
+        if (editable) {
+            // The layer sees exactly what the user typed, with no inline
+            // completion mixed in.
+            FWidget->setCompleter(nullptr);
+            QObject::connect(FWidget->lineEdit(), &QLineEdit::textEdited, FWidget, [this](const QString& text) {
+                Report(CN_EDITED, 0, 0, AnsiString::FromUtf8(text.toStdString()));
+            });
+        }
+    }
+    if (editable)
+        FWidget->lineEdit()->setMaxLength(maxLength > 0 ? maxLength : 32767);
+}
+
+// Qt emits `activated` and `textEdited` only for the user's own actions,
+// so the programmatic changes below report nothing to the layer.
+void QtComboBoxPeer::SetItems(const std::vector<AnsiString>& items)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items.size()));
+    for (const AnsiString& item : items)
+        texts.append(Decode(item));
+    KeepingEditText(FWidget, [&] {
+        FWidget->clear();
+        FWidget->addItems(texts);
+        FWidget->setCurrentIndex(-1);
+    });
+}
+
+void QtComboBoxPeer::SetItemIndex(int index)
+{
+    // Choosing an item shows its text in the edit field; choosing none
+    // leaves the text the user is typing alone.
+    if (index >= 0)
+        FWidget->setCurrentIndex(index);
+    else
+        KeepingEditText(FWidget, [&] { FWidget->setCurrentIndex(-1); });
+}
+
+void QtComboBoxPeer::SetEditText(const AnsiString& text)
+{
+    if (FWidget->isEditable())
+        FWidget->setEditText(Decode(text));
+}
+
+QtMessageBoxPeer::QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,
+                                   QtPeerContext context)
+{
+    const QMessageBox::Icon qtIcon = icon == BeepKind::Error      ? QMessageBox::Critical
+                                     : icon == BeepKind::Question ? QMessageBox::Question
+                                                                  : QMessageBox::Information;
+    FBox = new QMessageBox(qtIcon, caption, Decode(text), QMessageBox::Ok);
+    FBox->setTextFormat(Qt::PlainText);
+    // A message box has a close button only, as the platform draws it.
+    FBox->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+    // Not application-modal: that would also swallow clicks on the tray
+    // icon. The layer disables the other windows itself.
+    FBox->setModal(false);
+    QtEventSource& events = context.Events;
+    QObject::connect(FBox, &QMessageBox::finished, FBox, [&events, handle] { events.Report(handle, CN_DISMISSED); });
+    FBox->show();
+    FBox->raise();
+    FBox->activateWindow();
+}
+
+QtMessageBoxPeer::~QtMessageBoxPeer() { delete FBox.data(); }
+
+}  // namespace vcl

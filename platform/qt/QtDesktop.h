@@ -1,0 +1,30 @@
+// The desktop's services on Qt: the screen, text measures, sound, the
+// application's title.
+#pragma once
+
+#include "platform/Backend.h"
+
+struct ca_context;
+
+namespace vcl {
+
+class QtDesktop final : public DesktopServices {
+public:
+    QtDesktop() = default;
+    ~QtDesktop() override;
+    QtDesktop(const QtDesktop&) = delete;
+    QtDesktop& operator=(const QtDesktop&) = delete;
+
+    TSize ScreenSize() override;
+    TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
+    void Beep(BeepKind kind) override;
+    void SetApplicationTitle(const AnsiString& title) override { FTitle = title; }
+    const AnsiString& Title() const { return FTitle; }
+
+private:
+    AnsiString FTitle;
+    ca_context* FSound = nullptr;  // opened at the first beep
+    bool FSoundOff = false;        // no sound could be played
+};
+
+}  // namespace vcl

@@ -1,0 +1,61 @@
+#include "platform/qt/QtEvents.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <climits>
+#include <ctime>
+
+namespace vcl {
+
+QtEventSource::QtEventSource()
+{
+    FWake.setSingleShot(true);
+    FWake.setTimerType(Qt::PreciseTimer);
+}
+
+std::int64_t QtEventSource::LocalMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    // The local wall clock: the UTC count shifted by the zone's offset.
+    return (std::int64_t{now.tv_sec} + local.tm_gmtoff) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::int64_t QtEventSource::MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void QtEventSource::Report(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, AnsiString text)
+{
+    FQueue.push_back({target, msg, wParam, lParam, std::move(text)});
+}
+
+std::optional<InputEvent> QtEventSource::Wait(std::optional<std::int64_t> deadline)
+{
+    for (;;) {
+        if (!FQueue.empty()) {
+            InputEvent event = std::move(FQueue.front());
+            FQueue.pop_front();
+            return event;
+        }
+        const std::int64_t now = MonotonicMs();
+        if (deadline && now >= *deadline) {
+            // Input that has already arrived still goes before the timer.
+            QCoreApplication::processEvents();
+            if (FQueue.empty())
+                return std::nullopt;
+            continue;
+        }
+        if (deadline)
+            FWake.start(std::chrono::milliseconds(std::min<std::int64_t>(*deadline - now, INT_MAX)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+}  // namespace vcl

@@ -1,0 +1,146 @@
+// The Qt peers: one class per kind of native object, each owning its
+// widget. A peer reports the user's input to the event source with the
+// handle the layer gave it; it decides nothing about whether that input
+// is wanted.
+#pragma once
+
+#include "platform/Backend.h"
+#include "platform/qt/QtEvents.h"
+#include "platform/qt/QtText.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <unordered_set>
+
+namespace vcl {
+
+// Keeps input from the forms the layer has disabled. Disabling the
+// QWidget itself would grey every control on it; a window behind a modal
+// one keeps its look and only stops taking input.
+class InputBlocker final : public QObject {
+public:
+    std::unordered_set<const QWidget*> Forms;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// What the peers share: the event source and the input blocker.
+struct QtPeerContext {
+    QtEventSource& Events;
+    InputBlocker& Blocker;
+};
+
+// Any peer of this backend: it has a widget.
+class QtWidgetPeer {
+public:
+    virtual QWidget* NativeWidget() const = 0;
+
+protected:
+    ~QtWidgetPeer() = default;
+};
+
+// The parts of WindowPeer every widget does the same way.
+template <class Base, class W>
+class QtWindowPeer : public Base, public QtWidgetPeer {
+public:
+    QtWindowPeer(W* widget, HWND handle, QtPeerContext context) : FWidget(widget), FHandle(handle), FContext(context)
+    {
+    }
+    ~QtWindowPeer() override { delete FWidget.data(); }
+
+    W* Widget() const { return FWidget.data(); }
+    QWidget* NativeWidget() const override { return FWidget.data(); }
+
+    void SetBounds(const TRect& r) override { FWidget->setGeometry(r.Left, r.Top, r.Width, r.Height); }
+    void SetVisible(bool visible) override { FWidget->setVisible(visible); }
+    void SetEnabled(bool enabled) override { FWidget->setEnabled(enabled); }
+    void SetFocus() override { FWidget->setFocus(Qt::OtherFocusReason); }
+    void SetFont(const FontSpec& font) override
+    {
+        FWidget->setFont(MakeFont(font));
+        SetTextColor(FWidget, ToQColor(font.Color));
+    }
+    void SetHint(const AnsiString& hint) override { FWidget->setToolTip(Decode(hint)); }
+    // Labels show their parent's background, and buttons keep the
+    // desktop's face, as on the platform the program was written for.
+    void SetColor(TColor) override {}
+
+protected:
+    void Report(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {})
+    {
+        FContext.Events.Report(FHandle, msg, wParam, lParam, std::move(text));
+    }
+
+    QPointer<W> FWidget;
+    HWND FHandle;
+    QtPeerContext FContext;
+};
+
+// A top-level form. Closing it is the layer's decision: the request is
+// reported and the window stays. The window manager places it; only its
+// client size is the layer's.
+class QtFormPeer final : public QtWindowPeer<FormPeer, QWidget> {
+public:
+    QtFormPeer(HWND handle, const std::string& name, QtPeerContext context);
+    ~QtFormPeer() override;
+
+    void SetBounds(const TRect& r) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void SetFocus() override;
+    void SetColor(TColor color) override;
+    void SetCaption(const AnsiString& caption) override;
+    void SetStyle(const FormStyle& style) override;
+    void SetIcon(const std::string& icoFile) override;
+    void SetTabOrder(const std::vector<WindowPeer*>& order) override;
+
+private:
+    void ApplyGeometry();
+    void Show();
+
+    TRect FBounds;
+    FormStyle FStyle;
+};
+
+class QtLabelPeer final : public QtWindowPeer<LabelPeer, QLabel> {
+public:
+    QtLabelPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
+    void SetCaption(const AcceleratedText& caption) override;
+};
+
+class QtButtonPeer final : public QtWindowPeer<ButtonPeer, QPushButton> {
+public:
+    QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
+    void SetCaption(const AcceleratedText& caption) override;
+};
+
+class QtComboBoxPeer final : public QtWindowPeer<ComboBoxPeer, QComboBox> {
+public:
+    QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
+    void SetColor(TColor color) override;
+    void SetStyle(bool editable, int maxLength) override;
+    void SetItems(const std::vector<AnsiString>& items) override;
+    void SetItemIndex(int index) override;
+    void SetEditText(const AnsiString& text) override;
+};
+
+class QtMessageBoxPeer final : public MessageBoxPeer {
+public:
+    QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,
+                     QtPeerContext context);
+    ~QtMessageBoxPeer() override;
+
+private:
+    QPointer<QMessageBox> FBox;
+};
+
+// The widget behind a peer of this backend.
+QWidget* WidgetOf(WindowPeer& peer);
+
+}  // namespace vcl

@@ -1,0 +1,206 @@
+// What every backend must do, checked the same way on each: the layer
+// runs on the backend under test, and a harness plays the person at the
+// screen (clicks, typing, closing) and reads back what the screen shows.
+// A test binary includes this header once and instantiates the suite with
+// its harness:
+//
+//     INSTANTIATE_TYPED_TEST_SUITE_P(Sim, BackendConformance, SimHarness);
+//
+// A harness is default-constructible and has:
+//     vcl::Backend& Backend();
+//     bool Click(name), Type(name, utf8), Close(name): the person's input
+//         to the window of that name; false if there is no such window;
+//     std::string Text(name): the text shown, accelerators resolved (UTF-8);
+//     bool Shown(name), Enabled(name), Focused(name): what the screen shows.
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace conformance {
+
+using namespace vcl;
+
+template <class Harness>
+class BackendConformance : public testing::Test {
+protected:
+    Harness H;
+    PlatformSession Session{H.Backend()};
+
+    // Handles messages until `done` holds or `ms` milliseconds of the
+    // backend's clock have passed; a ticking timer keeps every wait short.
+    bool RunUntil(const std::function<bool()>& done, int ms = 2000)
+    {
+        TTimer ticker(nullptr);
+        ticker.Interval = 10;
+        ticker.OnTimer = [](TObject*) {};
+        const std::int64_t end = H.Backend().Events().MonotonicMs() + ms;
+        while (!done()) {
+            if (H.Backend().Events().MonotonicMs() >= end)
+                return false;
+            Application->HandleMessage();
+        }
+        return true;
+    }
+    void RunFor(int ms)
+    {
+        RunUntil([] { return false; }, ms);
+    }
+
+    // A shown form "F" with a button "F.B" that counts its clicks and a
+    // label "F.L".
+    struct Scene {
+        TForm* Form;
+        TButton* Button;
+        TLabel* Label;
+        int Clicks = 0;
+    };
+    std::unique_ptr<Scene> MakeScene(const char* name = "F")
+    {
+        auto scene = std::make_unique<Scene>();
+        scene->Form = new TForm(Application);
+        scene->Form->Name = name;
+        scene->Form->ClientWidth = 300;
+        scene->Form->ClientHeight = 120;
+        scene->Button = new TButton(scene->Form);
+        scene->Button->Name = "B";
+        scene->Button->Caption = "&OK";
+        scene->Button->OnClick = [s = scene.get()](TObject*) { ++s->Clicks; };
+        scene->Button->SetParent(scene->Form);
+        scene->Label = new TLabel(scene->Form);
+        scene->Label->Name = "L";
+        scene->Label->Top = 40;
+        scene->Label->SetParent(scene->Form);
+        scene->Form->Show();
+        return scene;
+    }
+    static std::string Child(const char* form, const char* control) { return std::string(form) + "." + control; }
+};
+
+TYPED_TEST_SUITE_P(BackendConformance);
+
+TYPED_TEST_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst)
+{
+    auto scene = this->MakeScene();
+    ASSERT_TRUE(this->H.Click("F.B"));
+    EventSource& events = this->H.Backend().Events();
+    const auto input = events.Wait(events.MonotonicMs() - 1000);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->Target, scene->Button->Handle());
+    EXPECT_EQ(input->Msg, CN_CLICKED);
+    EXPECT_FALSE(events.Wait(events.MonotonicMs() - 1000));
+}
+
+TYPED_TEST_P(BackendConformance, InputQueuedForADestroyedWindowIsDropped)
+{
+    auto doomed = this->MakeScene("Doomed");
+    auto kept = this->MakeScene("Kept");
+    ASSERT_TRUE(this->H.Click("Doomed.B"));
+    ASSERT_TRUE(this->H.Click("Kept.B"));
+    int& doomedClicks = doomed->Clicks;
+    delete doomed->Form;
+    EXPECT_TRUE(this->RunUntil([&] { return kept->Clicks == 1; }));
+    this->RunFor(50);
+    EXPECT_EQ(doomedClicks, 0);
+    EXPECT_EQ(kept->Clicks, 1);
+}
+
+TYPED_TEST_P(BackendConformance, Cp932TextRoundTrips)
+{
+    auto scene = this->MakeScene();
+    // Characters where CP932 differs from plain Shift-JIS, half-width
+    // katakana, an accelerator and a doubled ampersand.
+    const AnsiString caption("\x81\x60\x81\x7C\x87\x40\xB1\xB2 &&\x83\x6F&\x83\x58");
+    scene->Label->Caption = caption;
+    EXPECT_EQ(this->H.Text("F.L"), "～－①ｱｲ &バス");
+    scene->Form->Caption = AnsiString::FromUtf8("時間だよ＆");
+    EXPECT_EQ(this->H.Text("F"), "時間だよ＆");
+
+    auto* combo = new TComboBox(scene->Form);
+    combo->Name = "C";
+    combo->Top = 80;
+    combo->SetParent(scene->Form);
+    AnsiString typed;
+    combo->OnChange = [&](TObject*) { typed = combo->Text; };
+    ASSERT_TRUE(this->H.Type("F.C", "電車①"));
+    EXPECT_TRUE(this->RunUntil([&] { return !typed.IsEmpty(); }));
+    EXPECT_EQ(typed, AnsiString("\x93\x64\x8E\xD4\x87\x40"));
+}
+
+TYPED_TEST_P(BackendConformance, VisibilityEnablingAndFocusReachTheScreen)
+{
+    auto scene = this->MakeScene();
+    auto* other = new TButton(scene->Form);
+    other->Name = "Other";
+    other->Left = 100;
+    other->SetParent(scene->Form);
+    EXPECT_TRUE(this->H.Shown("F"));
+    EXPECT_TRUE(this->H.Shown("F.B"));
+    scene->Button->Visible = false;
+    EXPECT_FALSE(this->H.Shown("F.B"));
+    scene->Button->Visible = true;
+    EXPECT_TRUE(this->H.Shown("F.B"));
+    scene->Button->Enabled = false;
+    EXPECT_FALSE(this->H.Enabled("F.B"));
+    scene->Button->Enabled = true;
+    EXPECT_TRUE(this->H.Enabled("F.B"));
+    other->SetFocus();
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Focused("F.Other"); }, 500));
+    scene->Button->SetFocus();
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Focused("F.B"); }, 500));
+    scene->Form->Hide();
+    EXPECT_FALSE(this->H.Shown("F"));
+}
+
+TYPED_TEST_P(BackendConformance, AModalLoopRefusesInputToTheOtherFormsAndFiresTimers)
+{
+    auto main = this->MakeScene("Main");
+    auto dialog = this->MakeScene("Dialog");
+    dialog->Form->Hide();
+    int ticks = 0;
+    bool closedMain = false;
+    TTimer timer(nullptr);
+    timer.Interval = 20;
+    timer.OnTimer = [&](TObject*) {
+        ++ticks;
+        if (ticks == 1) {
+            this->H.Click("Main.B");
+            closedMain = this->H.Close("Main");
+        } else if (ticks == 5) {
+            this->H.Click("Dialog.B");
+        } else if (ticks == 8) {
+            dialog->Form->ModalResult = mrOk;
+        }
+    };
+    bool opened = false;
+    TTimer opener(nullptr);
+    opener.Interval = 1;
+    opener.OnTimer = [&](TObject*) {
+        opener.Enabled = false;
+        opened = true;
+        EXPECT_EQ(dialog->Form->ShowModal(), mrOk);
+    };
+    EXPECT_TRUE(this->RunUntil([&] { return opened && !dialog->Form->Visible(); }));
+    EXPECT_GE(ticks, 8);
+    EXPECT_EQ(main->Clicks, 0);
+    EXPECT_TRUE(closedMain);
+    EXPECT_TRUE(main->Form->Visible());
+    EXPECT_EQ(dialog->Clicks, 1);
+    // Afterwards the main form takes input again.
+    ASSERT_TRUE(this->H.Click("Main.B"));
+    EXPECT_TRUE(this->RunUntil([&] { return main->Clicks == 1; }));
+}
+
+REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst,
+                            InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
+                            VisibilityEnablingAndFocusReachTheScreen,
+                            AModalLoopRefusesInputToTheOtherFormsAndFiresTimers);
+
+}  // namespace conformance

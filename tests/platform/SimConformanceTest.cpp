@@ -1,0 +1,29 @@
+// The backend checks, on the simulator.
+#include "platform/sim/SimBackend.h"
+#include "tests/platform/BackendConformance.h"
+
+namespace {
+
+class SimHarness {
+public:
+    vcl::Backend& Backend() { return Sim; }
+    bool Click(const std::string& name) { return Sim.Click(name); }
+    bool Type(const std::string& name, const std::string& utf8) { return Sim.Type(name, utf8); }
+    bool Close(const std::string& name) { return Sim.Close(name); }
+    std::string Text(const std::string& name) { return Sim.Text(name); }
+    bool Shown(const std::string& name)
+    {
+        const std::string form = name.substr(0, name.find('.'));
+        return Sim.Get(name).Visible && Sim.Get(form).Visible;
+    }
+    bool Enabled(const std::string& name) { return Sim.Get(name).Enabled; }
+    bool Focused(const std::string& name) { return Sim.Focused() == Sim.Get(name).Handle; }
+
+    vcl::SimBackend Sim{vcl::TDateTime::Encode(2026, 12, 1, 7, 0)};
+};
+
+}  // namespace
+
+namespace conformance {
+INSTANTIATE_TYPED_TEST_SUITE_P(Sim, BackendConformance, SimHarness);
+}
