@@ -37,8 +37,37 @@ void TForm2::Timer1Timer(TObject*)
 
 void TForm2::Button1Click(TObject*)
 {
+    Acknowledged = true;
     AcknowledgementTrayStep();
     Close();
+}
+
+// Closing the alert any other way (the window manager's close) is an
+// acknowledgement too, so every way out of the alert ends in the tray.
+void TForm2::FormCloseQuery(TObject*, bool&)
+{
+    if (Acknowledged)
+        return;
+    Acknowledged = true;
+    AcknowledgementTrayStep();
+}
+
+// The main window back behind the alert, without a taskbar button; the
+// icon stays in the tray.
+void TForm2::AlertOpeningTrayStep()
+{
+    Form1->WinTaskbar1->ShowIcon = true;
+    ShowWindow(Application->Handle(), SW_SHOWNORMAL);
+    ShowWindow(Application->Handle(), SW_HIDE);
+    SetForegroundWindow(Application->Handle());
+}
+
+// Everything off the screen and out of the taskbar, the icon in the tray.
+void TForm2::AcknowledgementTrayStep()
+{
+    Form1->WinTaskbar1->ShowIcon = true;
+    ShowWindow(Application->Handle(), SW_MINIMIZE);
+    ShowWindow(Application->Handle(), SW_HIDE);
 }
 
 const ClassInfo& TForm2::StaticClassInfo()
@@ -50,6 +79,7 @@ const ClassInfo& TForm2::StaticClassInfo()
                                       .Method("Button1Click", &TForm2::Button1Click)
                                       .Method("FormCreate", &TForm2::FormCreate)
                                       .Method("Timer1Timer", &TForm2::Timer1Timer)
+                                      .Method("FormCloseQuery", &TForm2::FormCloseQuery)
                                       .Build();
     return info;
 }

@@ -12,6 +12,7 @@ public:  // published: filled and bound by forms/TForm2.form
     void Button1Click(TObject* Sender);
     void FormCreate(TObject* Sender);
     void Timer1Timer(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
 
 public:
     explicit TForm2(TComponent* Owner);
@@ -20,10 +21,10 @@ public:
     static const ClassInfo& StaticClassInfo();
 
 private:
-    // The tray's part of opening and acknowledging the alert; they come
-    // with the tray icon.
-    void AlertOpeningTrayStep() {}
-    void AcknowledgementTrayStep() {}
+    // The tray's part of opening and acknowledging the alert.
+    void AlertOpeningTrayStep();
+    void AcknowledgementTrayStep();
+    bool Acknowledged = false;
 };
 
 extern TForm2* Form2;

@@ -128,9 +128,20 @@ void TForm1::Button1Click(TObject*)
     AlarmArmed = 1;
 }
 
-// Moving into the tray and back arrives with the tray icon.
-void TForm1::Button2Click(TObject*) {}
-void TForm1::ActiveA1Click(TObject*) {}
+// Hide to tray: the icon in, the windows and the taskbar button out.
+void TForm1::Button2Click(TObject*)
+{
+    WinTaskbar1->ShowIcon = true;
+    ShowWindow(Application->Handle(), SW_MINIMIZE);
+    ShowWindow(Application->Handle(), SW_HIDE);
+}
+
+// Restore from tray: the windows and the taskbar button back, the icon out.
+void TForm1::ActiveA1Click(TObject*)
+{
+    ShowWindow(Application->Handle(), SW_SHOWNORMAL);
+    WinTaskbar1->ShowIcon = false;
+}
 // The about box arrives with its own window.
 void TForm1::A1Click(TObject*) {}
 
@@ -140,11 +151,15 @@ const ClassInfo& TForm1::StaticClassInfo()
                                       .Field("ComboBox1", &TForm1::ComboBox1)
                                       .Field("Label1", &TForm1::Label1)
                                       .Field("Timer1", &TForm1::Timer1)
+                                      .Field("WinTaskbar1", &TForm1::WinTaskbar1)
                                       .Field("Label2", &TForm1::Label2)
+                                      .Field("PopupMenu1", &TForm1::PopupMenu1)
                                       .Field("Button1", &TForm1::Button1)
                                       .Field("ComboBox2", &TForm1::ComboBox2)
                                       .Field("Label4", &TForm1::Label4)
                                       .Field("Label5", &TForm1::Label5)
+                                      .Field("ActiveA1", &TForm1::ActiveA1)
+                                      .Field("A1", &TForm1::A1)
                                       .Field("ComboBox3", &TForm1::ComboBox3)
                                       .Field("Label3", &TForm1::Label3)
                                       .Field("Button2", &TForm1::Button2)

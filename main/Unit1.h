@@ -2,17 +2,14 @@
 #pragma once
 
 #include "platform/Vcl.h"
-
-class TWinTaskbar;
-class TPopupMenu;
-class TMenuItem;
+#include "tray/WTaskBar.h"
 
 class TForm1 : public TForm {
 public:  // published: filled and bound by forms/TForm1.form
     TComboBox* ComboBox1 = nullptr;
     TLabel* Label1 = nullptr;
     TTimer* Timer1 = nullptr;
-    TWinTaskbar* WinTaskbar1 = nullptr;  // the tray components are not on the form yet
+    TWinTaskbar* WinTaskbar1 = nullptr;
     TLabel* Label2 = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
     TButton* Button1 = nullptr;

@@ -4,12 +4,32 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
+{
+    FHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
+}
 
 TApplication::~TApplication()
 {
     // The forms go while the loop they use is still there.
     DestroyComponents();
+    DeallocateHWnd(FHandle);
+}
+
+void TApplication::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case CM_SHOWWINDOW:
+        message.Result = Screen->TaskbarButton();
+        Screen->ShowApplicationWindow(static_cast<int>(message.WParam));
+        break;
+    case CM_FOREGROUND:
+        Screen->ForegroundApplication();
+        message.Result = 1;
+        break;
+    default:
+        break;
+    }
 }
 
 void TApplication::SetTitle(AnsiString title)

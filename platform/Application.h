@@ -26,6 +26,9 @@ public:
     ~TApplication() override;
 
     void Initialize() {}
+    // The application window, which owns every form and carries the
+    // taskbar button: ShowWindow and SetForegroundWindow take it.
+    HWND Handle() const { return FHandle; }
     AnsiString GetTitle() const { return FTitle; }
     void SetTitle(AnsiString title);
     TProp<AnsiString, TApplication> Title{this, &TApplication::GetTitle, &TApplication::SetTitle};
@@ -63,7 +66,9 @@ public:
     void MessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon);
 
 private:
+    void WndProc(TMessage& message);
     AnsiString FTitle;
+    HWND FHandle = 0;
 };
 
 extern TApplication* Application;

@@ -11,7 +11,8 @@
 //     destroyed by deleting it: a peer carries out the layer's orders for
 //     its object, and reports the user's input with the handle the layer
 //     gave it. A parent is destroyed only after its children;
-//   - the desktop's services: screen, text measures, sound, the cursor.
+//   - the desktop's services: screen, text measures, sound, the cursor,
+//     and the shell's notification area (the tray).
 // A backend never calls into the layer and keeps no rules of its own: it
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
@@ -115,6 +116,11 @@ public:
 // and stays until it is destroyed.
 class FormPeer : public WindowPeer {
 public:
+    // Whether the window has a button of its own in the taskbar.
+    virtual void SetInTaskbar(bool inTaskbar) = 0;
+    // Minimised: off the screen until shown normal again. SetVisible(true)
+    // shows it normal.
+    virtual void SetMinimized(bool minimized) = 0;
     virtual void SetCaption(const AnsiString& caption) = 0;
     virtual void SetStyle(const FormStyle& style) = 0;
     virtual void SetIcon(const std::string& icoFile) = 0;
@@ -150,7 +156,43 @@ public:
     virtual ~MessageBoxPeer() = default;
 };
 
+// A pop-up menu. Popup shows the items at a screen point and returns at
+// once; when the menu closes it reports CN_MENUCLOSED with WParam the
+// chosen item's index + 1, or 0 when none was chosen.
+class PopupMenuPeer {
+public:
+    virtual ~PopupMenuPeer() = default;
+    virtual void Popup(TPoint at, const std::vector<AcceleratedText>& items) = 0;
+};
+
 // ---------------------------------------------------------------- desktop
+
+// One icon in the shell's notification area, named by its window and id.
+struct TrayIconData {
+    HWND Window = 0;
+    UINT Id = 0;
+    UINT CallbackMessage = 0;
+    std::string IconFile;  // the bytes of an .ico file
+    AnsiString Tip;
+    friend bool operator==(const TrayIconData&, const TrayIconData&) = default;
+};
+
+enum class TrayCommand { Add, Modify, Delete };
+
+// The shell's notification area, as the shell keeps it: it refuses to add
+// an icon that is there and to modify or delete one that is not. The
+// user's clicks on an icon are reported to its Window as CallbackMessage,
+// WParam the icon's Id and LParam the mouse message, in the order a
+// Windows shell sends them: a click as press and release, a double-click
+// as press, release, double-click, release.
+class NotificationArea {
+public:
+    virtual ~NotificationArea() = default;
+    // False when the shell refuses the call.
+    virtual bool Notify(TrayCommand command, const TrayIconData& icon) = 0;
+    // Whether a tray host is there to show the icons.
+    virtual bool HostPresent() = 0;
+};
 
 class DesktopServices {
 public:
@@ -159,6 +201,8 @@ public:
     virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
     virtual void SetApplicationTitle(const AnsiString& title) = 0;
+    // Where the mouse pointer is, in screen coordinates.
+    virtual TPoint CursorPos() = 0;
 };
 
 // ---------------------------------------------------------------- backend
@@ -168,6 +212,7 @@ public:
     virtual ~Backend() = default;
     virtual EventSource& Events() = 0;
     virtual DesktopServices& Desktop() = 0;
+    virtual NotificationArea& Tray() = 0;
 
     // `name` identifies the window in logs and tests ("Form1.ComboBox1").
     virtual std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) = 0;
@@ -176,6 +221,7 @@ public:
     virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text,
                                                            const AnsiString& caption, BeepKind icon) = 0;
+    virtual std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) = 0;
 };
 
 // The backend the program runs on; set once by whoever starts the layer.

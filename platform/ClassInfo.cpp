@@ -123,6 +123,10 @@ const ClassInfo& TComponent::StaticClassInfo()
 {
     static const ClassInfo info = ClassBuilder<TComponent>("TComponent")
                                       .Prop("Tag", [](TComponent& c, const PropValue& v) { c.Tag = v.AsInt(); })
+                                      // Where a form designer put a component that has
+                                      // no place on the screen: read and not kept.
+                                      .Prop("Left", [](TComponent&, const PropValue& v) { v.AsInt(); })
+                                      .Prop("Top", [](TComponent&, const PropValue& v) { v.AsInt(); })
                                       .Build();
     return info;
 }

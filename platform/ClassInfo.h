@@ -11,6 +11,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -75,7 +76,8 @@ struct PropertyInfo {
 
 struct MethodInfo {
     std::string Name;
-    std::function<TNotifyEvent(TComponent& self)> Bind;
+    // The method bound to `self`, as the std::function of its signature.
+    std::function<std::any(TComponent& self)> Bind;
 };
 
 struct FieldInfo {
@@ -133,14 +135,23 @@ public:
                                     true});
         return *this;
     }
-    // An event, bound to the root's published method of the given name.
-    ClassBuilder& Event(const char* name, void (*set)(C&, TNotifyEvent))
+    // An event, bound to the root's published method of the given name,
+    // which must have the event's signature (EventOf<E> for events that
+    // are not TNotifyEvents).
+    ClassBuilder& Event(const char* name, void (*set)(C&, TNotifyEvent)) { return EventOf<TNotifyEvent>(name, set); }
+    template <class E>
+    ClassBuilder& EventOf(const char* name, void (*set)(C&, E))
     {
         FInfo.Properties.push_back({name, [set](TComponent& t, const PropValue& v, TComponent& root) {
                                         const MethodInfo* m = root.GetClassInfo().FindMethod(v.AsIdent());
                                         if (!m)
                                             throw PropValue::ValueError{"no handler '" + v.AsIdent() + "'"};
-                                        set(static_cast<C&>(t), m->Bind(root));
+                                        std::any bound = m->Bind(root);
+                                        E* handler = std::any_cast<E>(&bound);
+                                        if (!handler)
+                                            throw PropValue::ValueError{"handler '" + v.AsIdent() +
+                                                                        "' does not fit the event"};
+                                        set(static_cast<C&>(t), std::move(*handler));
                                     }});
         return *this;
     }
@@ -156,11 +167,13 @@ public:
                                 }});
         return *this;
     }
-    ClassBuilder& Method(const char* name, void (C::*method)(TObject*))
+    template <class... Args>
+    ClassBuilder& Method(const char* name, void (C::*method)(Args...))
     {
-        FInfo.Methods.push_back({name, [method](TComponent& self) -> TNotifyEvent {
+        FInfo.Methods.push_back({name, [method](TComponent& self) -> std::any {
                                      C* obj = &static_cast<C&>(self);
-                                     return [obj, method](TObject* sender) { (obj->*method)(sender); };
+                                     return std::function<void(Args...)>(
+                                         [obj, method](Args... args) { (obj->*method)(std::forward<Args>(args)...); });
                                  }});
         return *this;
     }

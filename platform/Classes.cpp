@@ -9,8 +9,10 @@ namespace vcl {
 
 TComponent::TComponent(TComponent* AOwner)
 {
-    if (AOwner)
+    if (AOwner) {
+        FDesigning = AOwner->Designing();
         AOwner->InsertComponent(this);
+    }
 }
 
 TComponent::~TComponent()

@@ -77,9 +77,10 @@ public:
     // Component state: being read from a description, being destroyed.
     bool Loading() const { return FLoading; }
     bool Destroying() const { return FDestroying; }
-    // Design mode: a program never sets it; it exists so that components
-    // can tell a designer's use from a run.
-    bool Designing() const { return false; }
+    // Design mode: a form designer's use rather than a run. A component
+    // is being designed when its owner was at its construction.
+    bool Designing() const { return FDesigning; }
+    void SetDesigning(bool designing) { FDesigning = designing; }
 
     // Every class that a form description may name describes itself.
     virtual const ClassInfo& GetClassInfo() const;
@@ -108,6 +109,7 @@ private:
     std::vector<TComponent*> FComponents;
     bool FLoading = false;
     bool FDestroying = false;
+    bool FDesigning = false;
 };
 
 // A list of texts. Notifies its owner after every change through OnChange.

@@ -127,6 +127,7 @@ void TForm::InitPeer()
 {
     auto* peer = PeerAs<FormPeer>();
     peer->SetStyle(NativeStyle());
+    SendInTaskbar();
     if (!Icon.Empty())
         peer->SetIcon(Icon.Data());
     TWinControl::InitPeer();
@@ -149,6 +150,9 @@ void TForm::SetVisible(bool v)
         return;
     if (v && !HandleAllocated())
         CreateHandle();
+    // Shown or hidden, the form is no longer minimised (a peer shows a
+    // window normal).
+    FMinimizedWithApplication = false;
     TControl::SetVisible(v);
     if (v) {
         Screen->FActiveForm = this;
@@ -160,6 +164,13 @@ void TForm::SetVisible(bool v)
 }
 
 void TForm::Show() { Visible = true; }
+
+HWND TForm::Handle()
+{
+    if (!HandleAllocated())
+        CreateHandle();
+    return TWinControl::Handle();
+}
 
 void TForm::FocusActiveControl()
 {
@@ -176,9 +187,26 @@ void TForm::SetFocus()
     if (Screen->FActiveForm == this)
         return;
     Screen->FActiveForm = this;
-    if (Peer())
+    // A form minimised with the application stays where it is: focusing
+    // it neither shows nor raises it.
+    if (Peer() && !FMinimizedWithApplication)
         Peer()->SetFocus();
     FocusActiveControl();
+}
+
+void TForm::SetMinimizedWithApplication(bool minimized)
+{
+    if (minimized == FMinimizedWithApplication)
+        return;
+    FMinimizedWithApplication = minimized;
+    if (auto* peer = PeerAs<FormPeer>())
+        peer->SetMinimized(minimized);
+}
+
+void TForm::SendInTaskbar()
+{
+    if (auto* peer = PeerAs<FormPeer>())
+        peer->SetInTaskbar(this == Screen->MainForm() && Screen->TaskbarButton());
 }
 
 int TForm::ShowModal()
@@ -213,8 +241,18 @@ int TForm::ShowModal()
     return destroyed ? mrCancel : FModalResult;
 }
 
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
 void TForm::Close()
 {
+    if (!CloseQuery())
+        return;
     if (InModalLoop()) {
         FModalResult = mrCancel;
         return;
@@ -228,10 +266,61 @@ void TForm::Close()
 
 void TForm::WndProc(TMessage& message)
 {
-    if (message.Msg == WM_CLOSE)
+    switch (message.Msg) {
+    case WM_CLOSE:
         Close();
-    else
+        break;
+    case CM_FOREGROUND:
+        if (GetVisible() && !FMinimizedWithApplication) {
+            Screen->FActiveForm = this;
+            Peer()->SetFocus();
+            message.Result = 1;
+        }
+        break;
+    default:
         TWinControl::WndProc(message);
+    }
+}
+
+void TScreen::SetMainForm(TForm* form)
+{
+    TForm* previous = FMainForm;
+    FMainForm = form;
+    for (TForm* f : {previous, form})
+        if (f)
+            f->SendInTaskbar();
+}
+
+void TScreen::ShowApplicationWindow(int command)
+{
+    switch (command) {
+    case SW_MINIMIZE:
+        FApplicationMinimized = true;
+        for (TForm* f : FForms)
+            if (f->GetVisible())
+                f->SetMinimizedWithApplication(true);
+        break;
+    case SW_HIDE:
+        if (CurrentBackend().Tray().HostPresent())
+            FTaskbarButton = false;
+        break;
+    case SW_SHOWNORMAL:
+        FApplicationMinimized = false;
+        FTaskbarButton = true;
+        for (TForm* f : FForms)
+            f->SetMinimizedWithApplication(false);
+        break;
+    default:
+        return;
+    }
+    if (FMainForm)
+        FMainForm->SendInTaskbar();
+}
+
+void TScreen::ForegroundApplication()
+{
+    if (FActiveForm)
+        MessageLoop::Current().Send(FActiveForm->Handle(), CM_FOREGROUND, 0, 0);
 }
 
 std::vector<TForm*> DisableTaskWindows(TForm* except)
@@ -310,6 +399,7 @@ const ClassInfo& TForm::StaticClassInfo()
             .Prop("PixelsPerInch", [](TForm& f, const PropValue& v) { f.PixelsPerInch = v.AsInt(); })
             .Prop("TextHeight", [](TForm& f, const PropValue& v) { f.TextHeight = v.AsInt(); })
             .Event("OnCreate", [](TForm& f, TNotifyEvent e) { f.OnCreate = std::move(e); })
+            .EventOf<TCloseQueryEvent>("OnCloseQuery", [](TForm& f, TCloseQueryEvent e) { f.OnCloseQuery = std::move(e); })
             .Build();
     return info;
 }

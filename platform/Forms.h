@@ -10,12 +10,23 @@
 // the loop nests on the call stack, and timers and other input keep being
 // handled inside it. While it runs, the other showing forms are disabled
 // at the system level only; their Enabled property stays as it is. A form
-// that is destroyed while its modal loop runs ends that loop. Closing the
-// main form posts the quit message.
+// that is destroyed while its modal loop runs ends that loop. Closing a
+// form asks OnCloseQuery first; closing the main form posts the quit
+// message.
+//
+// The screen also keeps the application window, which owns every form
+// and carries the application's taskbar button (on the main form's
+// window). Minimising it minimises every showing form and keeps the
+// button; hiding it takes the button away and leaves the forms as they
+// are; showing it normally brings both back. A form shown while it is
+// minimised shows normally, as a new owned window does. While no tray
+// host can show an icon, hiding keeps the button, so the user always
+// has a way back.
 #pragma once
 
 #include "platform/Controls.h"
 
+#include <functional>
 #include <vector>
 
 namespace vcl {
@@ -24,6 +35,8 @@ enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSize
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 constexpr int mrNone = 0;
 constexpr int mrOk = 1;
@@ -58,6 +71,11 @@ public:
     int PixelsPerInch = ScreenPixelsPerInch;
     int TextHeight = 0;
     TNotifyEvent OnCreate;
+    // Asked before the form closes; setting CanClose false keeps it.
+    TCloseQueryEvent OnCloseQuery;
+
+    // The form's window handle; the window is made now if there is none.
+    HWND Handle();
 
     void Show();
     void Hide() { Visible = false; }
@@ -75,6 +93,9 @@ public:
     // active already. A form that is not showing yet is left alone (showing
     // it activates it); a disabled one raises EInvalidOperation.
     void SetFocus() override;
+    // Minimised with the application window: hidden from the screen while
+    // Visible stays as it is.
+    bool MinimizedWithApplication() const { return FMinimizedWithApplication; }
 
     bool AdoptChild(TComponent* child) override;
 
@@ -100,6 +121,10 @@ private:
     void SendStyle();
     FormStyle NativeStyle() const;
     void FocusActiveControl();
+    bool CloseQuery();
+    friend class TScreen;
+    void SetMinimizedWithApplication(bool minimized);
+    void SendInTaskbar();
 
     TBorderStyle FBorderStyle = bsSizeable;
     int FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -107,6 +132,7 @@ private:
     TWindowState FWindowState = wsNormal;
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
+    bool FMinimizedWithApplication = false;
     // While the form's modal loop runs: where to tell it the form is gone.
     bool* FModalLoopDestroyed = nullptr;
     bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
@@ -125,13 +151,22 @@ public:
     TForm* ActiveForm() const { return FActiveForm; }
     // The application's main form: closing it ends the application.
     TForm* MainForm() const { return FMainForm; }
-    void SetMainForm(TForm* form) { FMainForm = form; }
+    void SetMainForm(TForm* form);
+
+    // The application window: an SW_ command, and its state.
+    void ShowApplicationWindow(int command);
+    bool ApplicationMinimized() const { return FApplicationMinimized; }
+    bool TaskbarButton() const { return FTaskbarButton; }
+    // Makes the active form the foreground window, if it shows.
+    void ForegroundApplication();
 
 private:
     friend class TForm;
     std::vector<TForm*> FForms;
     TForm* FActiveForm = nullptr;
     TForm* FMainForm = nullptr;
+    bool FApplicationMinimized = false;
+    bool FTaskbarButton = true;
 };
 
 extern TScreen* Screen;

@@ -1,6 +1,58 @@
 #include "platform/Graphics.h"
 
+#include <unordered_map>
+
 namespace vcl {
+
+namespace {
+
+// The icons that have handles, by handle. Handles are never reused.
+struct IconHandles {
+    std::unordered_map<HICON, const TIcon*> Icons;
+    HICON Last = 0;
+};
+
+IconHandles& Handles()
+{
+    static IconHandles handles;
+    return handles;
+}
+
+}  // namespace
+
+TIcon::~TIcon() { ReleaseHandle(); }
+
+void TIcon::ReleaseHandle()
+{
+    if (FHandle)
+        Handles().Icons.erase(FHandle);
+    FHandle = 0;
+}
+
+void TIcon::SetData(std::string data)
+{
+    ReleaseHandle();
+    FData = std::move(data);
+}
+
+HICON TIcon::Handle()
+{
+    if (!FHandle && !FData.empty()) {
+        IconHandles& handles = Handles();
+        FHandle = ++handles.Last;
+        handles.Icons[FHandle] = this;
+    }
+    return FHandle;
+}
+
+void TIcon::Assign(const TIcon* source) { SetData(source ? source->FData : std::string()); }
+
+const std::string* IconData(HICON icon)
+{
+    const auto& icons = Handles().Icons;
+    auto it = icons.find(icon);
+    return it == icons.end() ? nullptr : &it->second->Data();
+}
 
 int TFont::PixelHeight() const { return FHeight < 0 ? -FHeight : FHeight; }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "platform/WinTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -79,14 +80,30 @@ private:
 };
 
 // An icon picture: the bytes of an .ico file, empty when there is none.
+// Its handle, made on first request, names the picture to the window
+// system's calls (the tray's record); a new picture gets a new handle.
 class TIcon {
 public:
+    TIcon() = default;
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
+    ~TIcon();
+
     const std::string& Data() const { return FData; }
-    void SetData(std::string data) { FData = std::move(data); }
-    bool Empty() const { return FData.empty(); }
+    void SetData(std::string data);
+    // True while it holds neither a handle nor a picture.
+    bool Empty() const { return FData.empty() && FHandle == 0; }
+    HICON Handle();
+    // Takes over another icon's picture; a null source makes it empty.
+    void Assign(const TIcon* source);
 
 private:
+    void ReleaseHandle();
     std::string FData;
+    HICON FHandle = 0;
 };
+
+// The picture behind an icon handle; null for a handle that names none.
+const std::string* IconData(HICON icon);
 
 }  // namespace vcl

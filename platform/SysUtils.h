@@ -52,6 +52,12 @@ public:
     using Exception::Exception;
 };
 
+// A class-testing conversion of an object that is not of that class.
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception(AnsiString("Invalid class typecast")) {}
+};
+
 // A form description that cannot be read; the message names file, line
 // and word.
 class EReadError : public Exception {

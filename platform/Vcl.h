@@ -6,6 +6,8 @@
 #include "platform/Classes.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/ShellAPI.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/Windows.h"

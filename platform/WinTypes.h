@@ -15,6 +15,8 @@
 namespace vcl {
 
 using UINT = std::uint32_t;
+using DWORD = std::uint32_t;
+using CHAR = char;
 using HWND = std::uint32_t;
 using HICON = std::uint32_t;
 using WPARAM = std::uintptr_t;
@@ -58,12 +60,18 @@ enum : UINT {
     CN_SELECT,                    // a list item was picked; WParam: its index
     CN_EDITED,                    // an edit field's text changed; LParam: const AnsiString*
     CN_DISMISSED,                 // a message box was answered
-    CN_FIRST_INPUT = CN_CLICKED,
-    CN_LAST_INPUT = CN_DISMISSED,
+    CN_MENUCLOSED,                // a pop-up menu closed; WParam: the chosen item + 1, or 0
+
+    // The window calls, delivered to the window's receiver.
+    CM_SHOWWINDOW = WM_APP + 0x200,  // WParam: an SW_ command
+    CM_FOREGROUND,                   // become the foreground window
 };
+
+// ShowWindow commands.
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MINIMIZE = 6 };
 
 // Whether a message is the user's input to a control, which a control
 // refuses while it may not take input.
-constexpr bool IsControlInput(UINT msg) { return msg == WM_CLOSE || (msg >= CN_FIRST_INPUT && msg <= CN_LAST_INPUT); }
+constexpr bool IsControlInput(UINT msg) { return msg == WM_CLOSE || (msg >= CN_CLICKED && msg <= CN_EDITED); }
 
 }  // namespace vcl

@@ -29,4 +29,22 @@ LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 void PostQuitMessage(int) { MessageLoop::Current().PostQuit(); }
 
+BOOL ShowWindow(HWND hWnd, int command)
+{
+    return static_cast<BOOL>(MessageLoop::Current().Send(hWnd, CM_SHOWWINDOW, static_cast<WPARAM>(command), 0));
+}
+
+BOOL SetForegroundWindow(HWND hWnd)
+{
+    return MessageLoop::Current().Joined(hWnd) && MessageLoop::Current().Send(hWnd, CM_FOREGROUND, 0, 0) != 0;
+}
+
+BOOL GetCursorPos(TPoint* point)
+{
+    if (!point)
+        return 0;
+    *point = CurrentBackend().Desktop().CursorPos();
+    return 1;
+}
+
 }  // namespace vcl

@@ -24,6 +24,14 @@ LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
+// Shows, hides or minimises a window (SW_ commands); the application
+// window's commands reach every form it owns. TRUE when it was visible.
+BOOL ShowWindow(HWND hWnd, int command);
+// Brings a window to the front and gives it the keyboard, if it shows.
+BOOL SetForegroundWindow(HWND hWnd);
+// The mouse pointer's place in screen coordinates.
+BOOL GetCursorPos(TPoint* point);
+
 }  // namespace vcl
 
 // The program's entry point, which start-up calls.

@@ -71,6 +71,26 @@ protected:
 class SimFormPeer final : public SimPeer<FormPeer> {
 public:
     using SimPeer::SimPeer;
+    void SetVisible(bool visible) override
+    {
+        if (visible)
+            SetMinimized(false);
+        SimPeer::SetVisible(visible);
+    }
+    void SetInTaskbar(bool inTaskbar) override
+    {
+        Window& w = W();
+        if (w.InTaskbar != inTaskbar)
+            Sim.Note((inTaskbar ? "taskbar button " : "no taskbar button ") + w.Name);
+        w.InTaskbar = inTaskbar;
+    }
+    void SetMinimized(bool minimized) override
+    {
+        Window& w = W();
+        if (w.Minimized != minimized)
+            Sim.Note((minimized ? "minimize " : "restore ") + w.Name);
+        w.Minimized = minimized;
+    }
     void SetCaption(const AnsiString& caption) override { W().Text = caption; }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
     void SetIcon(const std::string&) override {}
@@ -118,6 +138,23 @@ public:
     {
         Sim.Note("message box closed");
         Sim.Remove(Handle);
+    }
+};
+
+class SimPopupMenuPeer final : public PopupMenuPeer, public SimHandle {
+public:
+    SimPopupMenuPeer(SimBackend& sim, HWND handle) : SimHandle{sim, handle} {}
+    ~SimPopupMenuPeer() override { Sim.Remove(Handle); }
+    void Popup(TPoint at, const std::vector<AcceleratedText>& items) override
+    {
+        SimBackend::Window& w = Sim.Record(Handle);
+        w.MenuItems = items;
+        w.MenuAt = at;
+        w.Visible = true;
+        std::string shown;
+        for (const AcceleratedText& item : items)
+            shown += (shown.empty() ? "" : ", ") + item.Shown.ToUtf8();
+        Sim.Note("menu [" + shown + "] at " + std::to_string(at.X) + "," + std::to_string(at.Y));
     }
 };
 
@@ -232,10 +269,10 @@ bool SimBackend::Type(const std::string& name, const std::string& utf8)
     return true;
 }
 
+// A close request reaches any form: its close button, Alt+F4, a pager.
 bool SimBackend::Close(const std::string& name)
 {
-    return Push(name, {0, WM_CLOSE},
-                [](const Window& w) { return w.What == Kind::Form && w.Style.SystemMenu && w.Style.Border; });
+    return Push(name, {0, WM_CLOSE}, [](const Window& w) { return w.What == Kind::Form; });
 }
 
 bool SimBackend::Dismiss()
@@ -311,6 +348,77 @@ std::unique_ptr<MessageBoxPeer> SimBackend::ShowMessageBox(HWND handle, const An
     w.Visible = true;
     Note("message box [" + caption.ToUtf8() + "] " + text.ToUtf8());
     return std::make_unique<SimMessageBoxPeer>(*this, handle);
+}
+
+std::unique_ptr<PopupMenuPeer> SimBackend::CreatePopupMenu(HWND handle)
+{
+    Add(Kind::PopupMenu, handle, 0, "PopupMenu");
+    return std::make_unique<SimPopupMenuPeer>(*this, handle);
+}
+
+const SimBackend::Window* SimBackend::OpenMenu() const
+{
+    for (const auto& [handle, w] : FWindows)
+        if (w.What == Kind::PopupMenu && w.Visible)
+            return &w;
+    return nullptr;
+}
+
+bool SimBackend::ChooseMenuItem(int index)
+{
+    const Window* menu = OpenMenu();
+    if (!menu || index < -1 || index >= static_cast<int>(menu->MenuItems.size()))
+        return false;
+    Record(menu->Handle).Visible = false;
+    FInput.push_back({menu->Handle, CN_MENUCLOSED, static_cast<WPARAM>(index + 1)});
+    return true;
+}
+
+bool SimBackend::Shell::Notify(TrayCommand command, const TrayIconData& icon)
+{
+    const auto key = std::make_pair(icon.Window, icon.Id);
+    const bool present = FSim.FTrayIcons.contains(key);
+    const bool accepted = command == TrayCommand::Add ? !present : present;
+    FSim.FTrayCalls.push_back({command, icon, accepted});
+    static constexpr const char* names[] = {"add", "modify", "delete"};
+    FSim.Note(std::string("tray ") + names[static_cast<int>(command)] + (accepted ? "" : " refused"));
+    if (!accepted)
+        return false;
+    if (command == TrayCommand::Delete)
+        FSim.FTrayIcons.erase(key);
+    else
+        FSim.FTrayIcons[key] = icon;
+    return true;
+}
+
+bool SimBackend::PushTray(std::initializer_list<UINT> mouseMessages)
+{
+    if (FTrayIcons.empty())
+        return false;
+    const TrayIconData& icon = FTrayIcons.begin()->second;
+    for (UINT mouse : mouseMessages)
+        FInput.push_back({icon.Window, icon.CallbackMessage, icon.Id, static_cast<LPARAM>(mouse)});
+    return true;
+}
+
+bool SimBackend::ClickTrayIcon(Mouse button)
+{
+    switch (button) {
+    case Mouse::Left: return PushTray({WM_LBUTTONDOWN, WM_LBUTTONUP});
+    case Mouse::Right: return PushTray({WM_RBUTTONDOWN, WM_RBUTTONUP});
+    case Mouse::Middle: return PushTray({WM_MBUTTONDOWN, WM_MBUTTONUP});
+    }
+    return false;
+}
+
+bool SimBackend::DoubleClickTrayIcon(Mouse button)
+{
+    switch (button) {
+    case Mouse::Left: return PushTray({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+    case Mouse::Right: return PushTray({WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP});
+    case Mouse::Middle: return PushTray({WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MBUTTONUP});
+    }
+    return false;
 }
 
 // Glyphs are half the font's height wide for a one-byte character and the

@@ -33,7 +33,8 @@ struct SimStop {};
 
 class SimBackend final : public Backend, public EventSource, public DesktopServices {
 public:
-    enum class Kind { Form, Label, Button, ComboBox, MessageBox };
+    enum class Kind { Form, Label, Button, ComboBox, MessageBox, PopupMenu };
+    enum class Mouse { Left, Right, Middle };
 
     struct Window {
         HWND Handle = 0;
@@ -55,7 +56,20 @@ public:
         AnsiString Caption;  // a message box's title
         BeepKind Icon = BeepKind::Default;
         int ColorChanges = 0;
+        bool InTaskbar = false;  // a form's own taskbar button
+        bool Minimized = false;
+        std::vector<AcceleratedText> MenuItems;  // an open pop-up menu's
+        TPoint MenuAt;
         std::string TextUtf8() const { return Text.ToUtf8(); }
+        // On the screen for a person to see.
+        bool Showing() const { return Visible && !Minimized; }
+    };
+
+    // One call of the shell's notification area, and the shell's answer.
+    struct TrayCall {
+        TrayCommand Command;
+        TrayIconData Icon;
+        bool Accepted;
     };
 
     // The clock starts at `start`; the primary screen has `screen` pixels.
@@ -77,6 +91,16 @@ public:
     bool Type(const std::string& name, const std::string& utf8);
     bool Close(const std::string& name);
     bool Dismiss();  // answers the newest open message box
+    // The tray icon's mouse messages, in the order the shell sends them:
+    // a click is press and release, a double-click press, release,
+    // double-click, release. False when no icon is in the tray.
+    bool ClickTrayIcon(Mouse button = Mouse::Left);
+    bool DoubleClickTrayIcon(Mouse button = Mouse::Left);
+    // Chooses an item of the open pop-up menu, or closes it with none (-1).
+    bool ChooseMenuItem(int index);
+    void SetCursor(TPoint at) { FCursor = at; }
+    // Whether a tray host shows icons (a desktop without one: false).
+    void SetTrayHost(bool present) { FTrayHost = present; }
 
     // --- what is on the screen ---
     const Window* Find(const std::string& name) const;  // null if no such window exists now
@@ -87,6 +111,11 @@ public:
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
     int BeepCount() const { return FBeeps; }
+    // Every call of the notification area, and the icons in it now.
+    const std::vector<TrayCall>& TrayCalls() const { return FTrayCalls; }
+    const std::map<std::pair<HWND, UINT>, TrayIconData>& TrayIcons() const { return FTrayIcons; }
+    // The open pop-up menu, or null.
+    const Window* OpenMenu() const;
     // The focus order of a form's controls, as last set.
     const std::vector<HWND>& TabOrder() const { return FTabOrder; }
     HWND Focused() const { return FFocus; }
@@ -100,6 +129,8 @@ public:
     std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
                                                    BeepKind icon) override;
+    std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
+    NotificationArea& Tray() override { return FTray; }
 
     // --- EventSource ---
     std::int64_t LocalMs() override { return FStart + FNow; }
@@ -111,6 +142,7 @@ public:
     TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
     void Beep(BeepKind kind) override;
     void SetApplicationTitle(const AnsiString& title) override;
+    TPoint CursorPos() override { return FCursor; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -121,7 +153,18 @@ public:
     void SetTabOrder(std::vector<HWND> order) { FTabOrder = std::move(order); }
 
 private:
+    class Shell final : public NotificationArea {
+    public:
+        explicit Shell(SimBackend& sim) : FSim(sim) {}
+        bool Notify(TrayCommand command, const TrayIconData& icon) override;
+        bool HostPresent() override { return FSim.FTrayHost; }
+
+    private:
+        SimBackend& FSim;
+    };
+
     bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
+    bool PushTray(std::initializer_list<UINT> mouseMessages);
 
     std::int64_t FStart;
     std::int64_t FNow = 0;
@@ -135,6 +178,11 @@ private:
     std::vector<HWND> FTabOrder;
     HWND FFocus = 0;
     int FBeeps = 0;
+    Shell FTray{*this};
+    bool FTrayHost = true;
+    std::vector<TrayCall> FTrayCalls;
+    std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
+    TPoint FCursor;
 };
 
 }  // namespace vcl

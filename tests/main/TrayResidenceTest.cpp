@@ -1,0 +1,172 @@
+// Living in the tray: the hide button, the icon's click and menu, and the
+// alert's two tray steps, played on the simulator.
+#include "alert/Unit2.h"
+#include "main/Unit1.h"
+#include "tests/support/SimProgram.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::SimProgram;
+using Mouse = vcl::SimBackend::Mouse;
+
+namespace {
+
+enum class Residence { OnScreen, InTray, Alerting };
+
+std::ostream& operator<<(std::ostream& out, Residence r)
+{
+    return out << (r == Residence::OnScreen ? "on screen" : r == Residence::InTray ? "in the tray" : "alerting");
+}
+
+class Residing : public testing::Test {
+protected:
+    // 07:30 with a 07:45 bus and notice 10: the alert opens at 07:35.
+    SimProgram Program{testing_support::At(7, 30)};
+    vcl::SimBackend& Sim = Program.Sim;
+
+    void SetUp() override
+    {
+        Program.WriteFile("time.dat", "07:45\r\n");
+        Program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+    }
+    vcl::TDateTime T(int hour, int minute, int second = 0) { return Sim.Time(hour, minute, second); }
+    void Step(vcl::TDateTime when, std::function<void()> step) { Sim.At(when, std::move(step)); }
+
+    bool MainShowing() const { return Sim.Get("Form1").Showing(); }
+    bool TaskbarButton() const { return Sim.Get("Form1").InTaskbar; }
+    bool TrayIcon() const { return !Sim.TrayIcons().empty(); }
+    bool AlertShowing() const { return Sim.Find("Form2") && Sim.Get("Form2").Showing(); }
+    // The residence state, from what a person sees; fails on a mixture.
+    Residence Now() const
+    {
+        if (MainShowing() && TaskbarButton() && !TrayIcon() && !AlertShowing())
+            return Residence::OnScreen;
+        if (!MainShowing() && !TaskbarButton() && TrayIcon() && !AlertShowing())
+            return Residence::InTray;
+        if (MainShowing() && !TaskbarButton() && TrayIcon() && AlertShowing())
+            return Residence::Alerting;
+        ADD_FAILURE() << "no residence state: main " << MainShowing() << ", button " << TaskbarButton()
+                      << ", icon " << TrayIcon() << ", alert " << AlertShowing();
+        return Residence::OnScreen;
+    }
+    void HideToTray() { EXPECT_TRUE(Sim.Click("Form1.Button2")); }
+};
+
+TEST_F(Residing, StartsOnScreenWithOneRefusedDeletion)
+{
+    Step(T(7, 30, 1), [&] {
+        EXPECT_EQ(Now(), Residence::OnScreen);
+        ASSERT_EQ(Sim.TrayCalls().size(), 1u);
+        EXPECT_EQ(Sim.TrayCalls()[0].Command, vcl::TrayCommand::Delete);
+        EXPECT_FALSE(Sim.TrayCalls()[0].Accepted);
+    });
+    Program.RunUntil(T(7, 30, 2));
+}
+
+TEST_F(Residing, HideThenALeftClickOrTheMenuBringsItBack)
+{
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_TRUE(Sim.ClickTrayIcon());
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_EQ(Now(), Residence::OnScreen);
+        HideToTray();
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        Sim.SetCursor({1000, 750});
+        EXPECT_TRUE(Sim.ClickTrayIcon(Mouse::Right));
+    });
+    Step(T(7, 30, 5), [&] {
+        const auto* menu = Sim.OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->MenuAt, (vcl::TPoint{1000, 750}));
+        ASSERT_EQ(menu->MenuItems.size(), 2u);
+        EXPECT_EQ(menu->MenuItems[0].Shown.ToUtf8(), "Active(A)");
+        EXPECT_EQ(menu->MenuItems[1].Shown.ToUtf8(), "About(B)");
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_TRUE(Sim.ChooseMenuItem(0));
+    });
+    Step(T(7, 30, 6), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
+    Program.RunUntil(T(7, 30, 7));
+}
+
+TEST_F(Residing, AnAlertFromEitherStateShowsTheMainWindowBehindItAndEndsInTheTray)
+{
+    for (bool fromTray : {false, true}) {
+        SCOPED_TRACE(fromTray ? "from the tray" : "from the screen");
+        SimProgram program(testing_support::At(7, 34, 50));
+        program.WriteFile("time.dat", "07:45\r\n");
+        program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+        vcl::SimBackend& sim = program.Sim;
+        auto now = [&] {
+            const auto& main = sim.Get("Form1");
+            return std::make_tuple(main.Showing(), main.InTaskbar, !sim.TrayIcons().empty(),
+                                   sim.Find("Form2") && sim.Get("Form2").Showing());
+        };
+        if (fromTray)
+            sim.At(sim.Time(7, 34, 51), [&] { sim.Click("Form1.Button2"); });
+        sim.At(sim.Time(7, 34, 59), [&] { EXPECT_EQ(now(), std::make_tuple(!fromTray, !fromTray, fromTray, false)); });
+        sim.At(sim.Time(7, 35, 3), [&] {
+            EXPECT_EQ(now(), std::make_tuple(true, false, true, true));
+            EXPECT_EQ(sim.Text("Form2.Label1"), "あと10分でバスがでるよ");
+            EXPECT_TRUE(sim.Click("Form2.Button1"));
+        });
+        sim.At(sim.Time(7, 35, 4), [&] {
+            // In the tray: the focus step after the acknowledgement neither
+            // showed nor raised the main window.
+            EXPECT_EQ(now(), std::make_tuple(false, false, true, false));
+            EXPECT_EQ(sim.Find("Form2"), nullptr);
+            EXPECT_EQ(AlarmArmed, 0);
+        });
+        program.RunUntil(sim.Time(7, 35, 5));
+    }
+}
+
+TEST_F(Residing, ClickingTheIconDuringAnAlertBringsTheButtonBackAndKeepsTheAlert)
+{
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Now(), Residence::Alerting);
+        EXPECT_TRUE(Sim.ClickTrayIcon());
+    });
+    Step(T(7, 35, 3), [&] {
+        EXPECT_TRUE(MainShowing());
+        EXPECT_TRUE(TaskbarButton());
+        EXPECT_FALSE(TrayIcon());
+        EXPECT_TRUE(AlertShowing());
+        EXPECT_FALSE(Sim.Get("Form1").Enabled);  // the alert is still modal
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+    });
+    Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });
+    Program.RunUntil(T(7, 35, 5));
+}
+
+TEST_F(Residing, ClosingTheAlertThroughTheWindowManagerAcknowledgesIt)
+{
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Now(), Residence::Alerting);
+        EXPECT_TRUE(Sim.Close("Form2"));
+    });
+    Step(T(7, 35, 3), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_EQ(Form2, nullptr);
+        EXPECT_EQ(AlarmArmed, 0);
+    });
+    Program.RunUntil(T(7, 35, 4));
+}
+
+TEST_F(Residing, WithoutATrayHostHidingOnlyMinimisesAndKeepsTheButton)
+{
+    Sim.SetTrayHost(false);
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        EXPECT_FALSE(MainShowing());
+        EXPECT_TRUE(Sim.Get("Form1").Minimized);
+        EXPECT_TRUE(TaskbarButton());
+    });
+    Program.RunUntil(T(7, 30, 3));
+}
+
+}  // namespace
