@@ -1,4 +1,5 @@
-// The program's icons: made from their picture.
+// The program's icons: made from their picture, read back by the layer.
+#include "platform/IconFile.h"
 #include "platform/ListFile.h"
 #include "tools/IconMaker.h"
 
@@ -18,6 +19,29 @@ TEST(IconMaker, CommittedFilesAreWhatThePictureMakes)
     for (const GeneratedFile& file : MakeProgramIcons(ReadPicture(SourceFile(PicturePath))))
         EXPECT_TRUE(SourceFile(file.Path) == file.Bytes)
             << file.Path << " differs from what " << PicturePath << " makes: build the target 'icons'";
+}
+
+TEST(IconMaker, ReadsBackAsDrawn)
+{
+    // Every colour and transparency, in every column.
+    Picture picture;
+    for (int y = 0; y < IconSide; ++y)
+        for (int x = 0; x < IconSide; ++x)
+            picture[y][x] = (x + y) % 17 - 1;
+    constexpr int silver = 7;
+    for (std::optional<int> ground : {std::optional<int>(), std::optional<int>(silver)}) {
+        const std::string file = MakeIconFile(picture, ground);
+        EXPECT_EQ(file.size(), 318u);
+        const std::vector<vcl::IconImage> images = vcl::ReadIconFile(file);
+        ASSERT_EQ(images.size(), 1u);
+        ASSERT_EQ(images[0].Argb.size(), 256u);
+        for (int y = 0; y < IconSide; ++y)
+            for (int x = 0; x < IconSide; ++x) {
+                const int color = picture[y][x] == Transparent ? ground.value_or(Transparent) : picture[y][x];
+                const std::uint32_t expected = color == Transparent ? 0 : 0xFF000000 | StandardPalette[color];
+                EXPECT_EQ(images[0].Argb[y * IconSide + x], expected) << x << ", " << y;
+            }
+    }
 }
 
 TEST(IconMaker, PictureErrorsNameTheLine)
