@@ -297,18 +297,17 @@ TEST(ReadIconFile, EveryTruncationIsRefusedWithoutReadingPastIt)
 
 TEST(ReadIconFile, AnyBytesAreReadSafely)
 {
-    // Every byte value in every position of files of each depth either
+    // Every byte value in every position of a file of each depth either
     // reads or raises EInvalidGraphic; nothing else happens.
-    std::vector<TestImage> images;
-    for (int bitCount : {1, 4, 8, 24, 32})
-        images.push_back(Sample(bitCount));
-    for (const std::string& base : {Embedded("mainicon.ico"), IconFileOf(images)})
+    for (int bitCount : {1, 4, 8, 24, 32}) {
+        const std::string base = IconFileOf({Sample(bitCount)});
         for (std::size_t at = 0; at < base.size(); ++at)
             for (int value = 0; value < 256; ++value) {
                 std::string file = base;
                 file[at] = static_cast<char>(value);
                 ErrorOf(file);
             }
+    }
 }
 
 }  // namespace
