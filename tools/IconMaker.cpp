@@ -1,0 +1,168 @@
+#include "tools/IconMaker.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace icons {
+
+const std::array<std::uint32_t, 16> StandardPalette{
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+namespace {
+
+constexpr int Silver = 7;
+constexpr std::uint32_t BitmapHeaderBytes = 40;
+constexpr std::uint32_t ColorRowBytes = IconSide / 2;  // two pixels a byte
+constexpr std::uint32_t MaskRowBytes = (IconSide + 31) / 32 * 4;  // a bit a pixel, padded to 4 bytes
+constexpr std::uint32_t PixelBytes = (ColorRowBytes + MaskRowBytes) * IconSide;
+constexpr std::uint32_t ImageOffset = 6 + 16;  // after the header and the one directory entry
+constexpr std::uint32_t ImageBytes = BitmapHeaderBytes + 4 * StandardPalette.size() + PixelBytes;
+
+void Put16(std::string& out, unsigned value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// The pixel a character draws: a palette index or Transparent.
+std::optional<int> PixelOf(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c == '.')
+        return Transparent;
+    return std::nullopt;
+}
+
+std::string Hex(std::uint32_t rgb)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
+    return text;
+}
+
+// Each colour as one path, a rectangle per run of its pixels in a row.
+std::string MakeSvg(const Picture& picture)
+{
+    const std::string side = std::to_string(IconSide);
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side +
+                      "\" viewBox=\"0 0 " + side + " " + side + "\" shape-rendering=\"crispEdges\">\n";
+    for (int color = 0; color < static_cast<int>(StandardPalette.size()); ++color) {
+        std::string path;
+        for (int y = 0; y < IconSide; ++y) {
+            int x = 0;
+            while (x < IconSide) {
+                int end = x + 1;
+                while (end < IconSide && picture[y][end] == picture[y][x])
+                    ++end;
+                const std::string run = std::to_string(end - x);
+                if (picture[y][x] == color)
+                    path += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + run + "v1h-" + run + "z";
+                x = end;
+            }
+        }
+        if (!path.empty())
+            svg += "  <path fill=\"" + Hex(StandardPalette[color]) + "\" d=\"" + path + "\"/>\n";
+    }
+    return svg + "</svg>\n";
+}
+
+}  // namespace
+
+Picture ReadPicture(std::string_view text)
+{
+    Picture picture{};
+    int rows = 0;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string where = "line " + std::to_string(++lineNumber) + ": ";
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (rows == IconSide)
+            throw std::runtime_error(where + "more than " + std::to_string(IconSide) + " rows of pixels");
+        if (line.size() != IconSide)
+            throw std::runtime_error(where + std::to_string(line.size()) + " pixels, " + std::to_string(IconSide) +
+                                     " expected");
+        for (int x = 0; x < IconSide; ++x) {
+            const std::optional<int> pixel = PixelOf(line[x]);
+            if (!pixel)
+                throw std::runtime_error(where + "'" + line[x] + "' is neither '.' nor a colour 0-f");
+            picture[rows][x] = *pixel;
+        }
+        ++rows;
+    }
+    if (rows != IconSide)
+        throw std::runtime_error(std::to_string(rows) + " rows of pixels, " + std::to_string(IconSide) + " expected");
+    return picture;
+}
+
+std::string MakeIconFile(const Picture& picture, std::optional<int> ground)
+{
+    std::string out;
+    // The header: reserved, an icon, one image. Its directory entry.
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 1);
+    out += static_cast<char>(IconSide);
+    out += static_cast<char>(IconSide);
+    out += static_cast<char>(StandardPalette.size());
+    out += '\0';
+    Put16(out, 1);  // planes
+    Put16(out, 4);  // bits per pixel
+    Put32(out, ImageBytes);
+    Put32(out, ImageOffset);
+
+    // BITMAPINFOHEADER: the height counts the colour rows and the mask rows.
+    Put32(out, BitmapHeaderBytes);
+    Put32(out, IconSide);
+    Put32(out, 2 * IconSide);
+    Put16(out, 1);
+    Put16(out, 4);
+    Put32(out, 0);  // uncompressed
+    Put32(out, PixelBytes);
+    Put32(out, 0);  // pixels per metre, across
+    Put32(out, 0);  // and down: not given
+    Put32(out, StandardPalette.size());  // colours used
+    Put32(out, 0);  // colours important: all
+
+    for (std::uint32_t rgb : StandardPalette)
+        Put32(out, rgb);  // blue, green, red, 0: the bytes of 0x00RRGGBB, little-endian
+
+    const auto colorAt = [&](int x, int y) { return picture[y][x] == Transparent ? ground.value_or(0) : picture[y][x]; };
+    for (int y = IconSide - 1; y >= 0; --y)
+        for (int x = 0; x < IconSide; x += 2)
+            out += static_cast<char>(colorAt(x, y) << 4 | colorAt(x + 1, y));
+    for (int y = IconSide - 1; y >= 0; --y) {
+        std::string row(MaskRowBytes, '\0');
+        for (int x = 0; x < IconSide; ++x)
+            if (picture[y][x] == Transparent && !ground)
+                row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> x % 8);
+        out += row;
+    }
+    return out;
+}
+
+std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture)
+{
+    return {
+        {"forms/mainicon.ico", MakeIconFile(picture)},
+        {"forms/abouticon.ico", MakeIconFile(picture, Silver)},
+        {"data/icons/tokotoko-bell.svg", MakeSvg(picture)},
+    };
+}
+
+}  // namespace icons

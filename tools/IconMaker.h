@@ -1,0 +1,57 @@
+// The program's icons, made from a picture drawn in text.
+//
+// The picture (PicturePath) is 16 lines of 16 characters, top row first,
+// one character a pixel: '.' is transparent, a hexadecimal digit 0-f is
+// that colour of the standard 16-colour palette. Empty lines and lines
+// that start with '#' are left out.
+//
+// Each icon file holds one 16 × 16 image of 4 bits per pixel, 318 bytes:
+// the header, one directory entry, a BITMAPINFOHEADER, the palette, the
+// colour rows and the mask rows, bottom-up. A transparent pixel is colour
+// 0 under a set mask bit; on a ground, it is the ground's colour and the
+// mask is clear. The SVG draws each colour as one path of pixel squares.
+//
+// `make_icons <source tree>` writes every file MakeProgramIcons lists (the
+// build's `icons` target runs it on this tree); a test checks that the
+// committed files are exactly what the picture makes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace icons {
+
+constexpr int IconSide = 16;
+constexpr int Transparent = -1;
+
+// Palette indexes, or Transparent; top row first.
+using Picture = std::array<std::array<int, IconSide>, IconSide>;
+
+// The standard 16 colours, 0xRRGGBB, in the palette's order: black,
+// maroon, green, olive, navy, purple, teal, silver, grey, red, lime,
+// yellow, blue, fuchsia, aqua, white.
+extern const std::array<std::uint32_t, 16> StandardPalette;
+
+constexpr std::string_view PicturePath = "data/icons/tokotoko-bell.txt";
+
+// A picture that is not 16 lines of 16 known characters raises
+// std::runtime_error naming the line.
+Picture ReadPicture(std::string_view text);
+
+// An icon file of the picture; on a ground (a palette index), nothing is
+// transparent.
+std::string MakeIconFile(const Picture& picture, std::optional<int> ground = std::nullopt);
+
+struct GeneratedFile {
+    std::string Path;  // relative to the source tree
+    std::string Bytes;
+};
+
+// The files made from the program's picture.
+std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture);
+
+}  // namespace icons
