@@ -4,6 +4,7 @@
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtTray.h"
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@ QtBackend::QtBackend()
     : FApp(std::make_unique<QApplication>(gArgc, gArgv)),
       FEvents(std::make_unique<QtEventSource>()),
       FDesktop(std::make_unique<QtDesktop>()),
+      FTray(std::make_unique<QtNotificationArea>(*FEvents)),
       FBlocker(std::make_unique<InputBlocker>())
 {
     // The program ends when its main form says so, not when Qt sees no
@@ -47,6 +49,12 @@ bool QtBackend::DisplayAvailable()
 
 EventSource& QtBackend::Events() { return *FEvents; }
 DesktopServices& QtBackend::Desktop() { return *FDesktop; }
+NotificationArea& QtBackend::Tray() { return *FTray; }
+
+std::unique_ptr<PopupMenuPeer> QtBackend::CreatePopupMenu(HWND handle)
+{
+    return std::make_unique<QtPopupMenuPeer>(handle, *FEvents);
+}
 
 std::unique_ptr<FormPeer> QtBackend::CreateForm(HWND handle, const std::string& name)
 {

@@ -1,8 +1,9 @@
 // The Qt 6 backend: the layer's windows as Qt widgets on X11 or Wayland.
 //
 // It is made of the event source (QtEvents.h), one peer class per kind of
-// native object (QtPeers.h) and the desktop's services (QtDesktop.h); this
-// class owns the QApplication and makes the peers. Its header names Qt's
+// native object (QtPeers.h), the desktop's services (QtDesktop.h) and the
+// notification area (QtTray.h); this class owns the QApplication and makes
+// the peers. Its header names Qt's
 // classes only by forward declaration, so that the program's other files
 // never see a Qt header.
 #pragma once
@@ -17,6 +18,7 @@ namespace vcl {
 
 class QtEventSource;
 class QtDesktop;
+class QtNotificationArea;
 class InputBlocker;
 
 class QtBackend final : public Backend {
@@ -32,17 +34,20 @@ public:
 
     EventSource& Events() override;
     DesktopServices& Desktop() override;
+    NotificationArea& Tray() override;
     std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
     std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
                                                    BeepKind icon) override;
+    std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
 
 private:
     std::unique_ptr<QApplication> FApp;
     std::unique_ptr<QtEventSource> FEvents;
     std::unique_ptr<QtDesktop> FDesktop;
+    std::unique_ptr<QtNotificationArea> FTray;
     std::unique_ptr<InputBlocker> FBlocker;
 };
 

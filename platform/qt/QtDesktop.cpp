@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtText.h"
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,6 +23,12 @@ TSize QtDesktop::ScreenSize()
 {
     const QSize size = QGuiApplication::primaryScreen()->geometry().size();
     return {size.width(), size.height()};
+}
+
+TPoint QtDesktop::CursorPos()
+{
+    const QPoint at = QCursor::pos();
+    return {at.x(), at.y()};
 }
 
 TSize QtDesktop::TextExtent(const FontSpec& font, const AnsiString& text)

@@ -20,6 +20,7 @@ public:
     void Beep(BeepKind kind) override;
     void SetApplicationTitle(const AnsiString& title) override { FTitle = title; }
     const AnsiString& Title() const { return FTitle; }
+    TPoint CursorPos() override;
 
 private:
     AnsiString FTitle;

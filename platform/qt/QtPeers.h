@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +91,8 @@ public:
     QtFormPeer(HWND handle, const std::string& name, QtPeerContext context);
     ~QtFormPeer() override;
 
+    void SetInTaskbar(bool inTaskbar) override;
+    void SetMinimized(bool minimized) override;
     void SetBounds(const TRect& r) override;
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
@@ -103,9 +106,11 @@ public:
 private:
     void ApplyGeometry();
     void Show();
+    void ApplyTaskbar();
 
     TRect FBounds;
     FormStyle FStyle;
+    bool FInTaskbar = true;
 };
 
 class QtLabelPeer final : public QtWindowPeer<LabelPeer, QLabel> {
@@ -138,6 +143,17 @@ public:
 
 private:
     QPointer<QMessageBox> FBox;
+};
+
+class QtPopupMenuPeer final : public PopupMenuPeer {
+public:
+    QtPopupMenuPeer(HWND handle, QtEventSource& events);
+    ~QtPopupMenuPeer() override;
+    void Popup(TPoint at, const std::vector<AcceleratedText>& items) override;
+
+private:
+    QPointer<QMenu> FMenu;
+    int FChosen = -1;
 };
 
 // The widget behind a peer of this backend.

@@ -160,6 +160,16 @@ public:
 
 HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
 
+InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    InputEvent event;
+    event.Target = target;
+    event.Msg = msg;
+    event.WParam = wParam;
+    event.LParam = lParam;
+    return event;
+}
+
 }  // namespace
 
 SimBackend::SimBackend(TDateTime start, TSize screen) : FStart(start.LocalMs()), FScreen(screen) {}
@@ -246,7 +256,7 @@ bool SimBackend::Push(const std::string& name, InputEvent event, bool (*takes)(c
 
 bool SimBackend::Click(const std::string& name)
 {
-    return Push(name, {0, CN_CLICKED}, [](const Window& w) { return w.What == Kind::Button; });
+    return Push(name, Input(0, CN_CLICKED), [](const Window& w) { return w.What == Kind::Button; });
 }
 
 bool SimBackend::Choose(const std::string& name, int index)
@@ -254,13 +264,13 @@ bool SimBackend::Choose(const std::string& name, int index)
     const Window* w = Find(name);
     if (w && (index < 0 || index >= static_cast<int>(w->Items.size())))
         return false;
-    return Push(name, {0, CN_SELECT, static_cast<WPARAM>(index)},
+    return Push(name, Input(0, CN_SELECT, static_cast<WPARAM>(index)),
                 [](const Window& w) { return w.What == Kind::ComboBox; });
 }
 
 bool SimBackend::Type(const std::string& name, const std::string& utf8)
 {
-    InputEvent e{0, CN_EDITED};
+    InputEvent e = Input(0, CN_EDITED);
     e.Text = AnsiString::FromUtf8(utf8);
     if (!Push(name, e, [](const Window& w) { return w.What == Kind::ComboBox && w.Editable; }))
         return false;
@@ -272,14 +282,14 @@ bool SimBackend::Type(const std::string& name, const std::string& utf8)
 // A close request reaches any form: its close button, Alt+F4, a pager.
 bool SimBackend::Close(const std::string& name)
 {
-    return Push(name, {0, WM_CLOSE}, [](const Window& w) { return w.What == Kind::Form; });
+    return Push(name, Input(0, WM_CLOSE), [](const Window& w) { return w.What == Kind::Form; });
 }
 
 bool SimBackend::Dismiss()
 {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
         if (it->second.What == Kind::MessageBox) {
-            FInput.push_back({it->first, CN_DISMISSED});
+            FInput.push_back(Input(it->first, CN_DISMISSED));
             return true;
         }
     }
@@ -370,7 +380,7 @@ bool SimBackend::ChooseMenuItem(int index)
     if (!menu || index < -1 || index >= static_cast<int>(menu->MenuItems.size()))
         return false;
     Record(menu->Handle).Visible = false;
-    FInput.push_back({menu->Handle, CN_MENUCLOSED, static_cast<WPARAM>(index + 1)});
+    FInput.push_back(Input(menu->Handle, CN_MENUCLOSED, static_cast<WPARAM>(index + 1)));
     return true;
 }
 
@@ -397,7 +407,7 @@ bool SimBackend::PushTray(std::initializer_list<UINT> mouseMessages)
         return false;
     const TrayIconData& icon = FTrayIcons.begin()->second;
     for (UINT mouse : mouseMessages)
-        FInput.push_back({icon.Window, icon.CallbackMessage, icon.Id, static_cast<LPARAM>(mouse)});
+        FInput.push_back(Input(icon.Window, icon.CallbackMessage, icon.Id, static_cast<LPARAM>(mouse)));
     return true;
 }
 

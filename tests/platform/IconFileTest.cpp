@@ -1,5 +1,5 @@
 // Reading icon files: the program's own, every depth, and broken ones.
-#include "platform/FormReader.h"
+#include "platform/EmbeddedFiles.h"
 #include "platform/IconFile.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,30 @@
+// The pop-up menu peer: a QMenu shown at a screen point.
+#include "platform/qt/QtPeers.h"
+
+#include <QMenu>
+
+namespace vcl {
+
+QtPopupMenuPeer::QtPopupMenuPeer(HWND handle, QtEventSource& events) : FMenu(new QMenu)
+{
+    // Qt hides a menu before it triggers the chosen action: the close is
+    // reported once both have happened, with the choice.
+    QObject::connect(FMenu, &QMenu::triggered, FMenu,
+                     [this](QAction* action) { FChosen = FMenu->actions().indexOf(action); });
+    QObject::connect(FMenu, &QMenu::aboutToHide, FMenu, [this, handle, &events] {
+        QMetaObject::invokeMethod(
+            FMenu, [this, handle, &events] { events.Report(handle, CN_MENUCLOSED, static_cast<WPARAM>(FChosen + 1)); },
+            Qt::QueuedConnection);
+    });
+}
+
+QtPopupMenuPeer::~QtPopupMenuPeer() { delete FMenu.data(); }
+
+void QtPopupMenuPeer::Popup(TPoint at, const std::vector<AcceleratedText>& items)
+{
+    for (const AcceleratedText& item : items)
+        FMenu->addAction(MnemonicText(item));
+    FMenu->popup(QPoint(at.X, at.Y));
+}
+
+}  // namespace vcl
