@@ -58,6 +58,7 @@ const char* FindLineEnd(const char* p, const char* end)
     return end;
 }
 
+// C1 controls, the private-use area, and the private-use planes 15 and 16.
 bool IsControlOrPrivateUse(char32_t c)
 {
     return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000;
@@ -228,6 +229,9 @@ ListLines ReadListFile(const AnsiString& fileName, size_t maxLines)
     if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
         throw EFOpenError(fileName);
 
+    // What a writer appends after the open is not read, nor what lies past
+    // the most a list can use: a mark, full lines with CR LF, and the byte
+    // that shows one more line.
     const uint64_t mostUseful = Utf8Mark.size() + maxLines * (MaxLineBytes + 2) + 1;
     uint64_t left = std::min(static_cast<uint64_t>(st.st_size), mostUseful);
     const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(left, ReadBytes));

@@ -270,6 +270,17 @@ std::function<void(ListFiles&)> Holding(std::string bytes)
     return [bytes](ListFiles& files) { files.Write("list.dat", bytes); };
 }
 
+// A list.dat that another open file description holds with flock.
+std::function<void(ListFiles&)> Flocked(int operation)
+{
+    return [operation](ListFiles& files) {
+        files.Write("list.dat", "07:45\n");
+        const int fd = open("list.dat", O_RDONLY | O_CLOEXEC);
+        flock(fd, operation);
+        files.Hold(fd);
+    };
+}
+
 std::vector<BadFile> BadFiles()
 {
     L numbers;
@@ -296,22 +307,8 @@ std::vector<BadFile> BadFiles()
          },
          Outcome{{"07:45"}}},
         {"ASymlinkToDevZero", [](ListFiles&) { symlink("/dev/zero", "list.dat"); }, OpenError},
-        {"LockedByAnotherOpen",
-         [](ListFiles& files) {
-             files.Write("list.dat", "07:45\n");
-             const int fd = open("list.dat", O_RDONLY | O_CLOEXEC);
-             flock(fd, LOCK_EX);
-             files.Hold(fd);
-         },
-         OpenError},
-        {"SharedWithAReader",
-         [](ListFiles& files) {
-             files.Write("list.dat", "07:45\n");
-             const int fd = open("list.dat", O_RDONLY | O_CLOEXEC);
-             flock(fd, LOCK_SH);
-             files.Hold(fd);
-         },
-         Outcome{{"07:45"}}},
+        {"LockedByAnotherOpen", Flocked(LOCK_EX), OpenError},
+        {"SharedWithAReader", Flocked(LOCK_SH), Outcome{{"07:45"}}},
         {"BinaryNoise", Holding(noise), Split(noise)},
         {"LeadBytesAtLineEnds", Holding("07:45\x83\r\n\xFC\r\n08:10\x9F"), Outcome{{"07:45", "", "08:10"}}},
         {"A5000ByteLine", Holding(std::string(5000, '7') + "\r\n07:45"), Outcome{{std::string(MaxLineBytes, '7'), "07:45"}}},
@@ -353,6 +350,32 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
     for (const Case& c : cases) {
         Write("list.dat", c.bytes);
         EXPECT_EQ(OutcomeOf(ReadListFile("list.dat", 2)), c.outcome) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST_F(ListFiles, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
+{
+    std::vector<AnsiString> items;
+    for (size_t i = 0; i <= MaxLines; ++i)
+        items.emplace_back(std::to_string(i));
+    std::string lines;
+    for (const AnsiString& item : items)
+        lines += item.Bytes() + "\r\n";
+    Write("list.dat", lines);
+    const std::function<void(TStrings&)> fillings[] = {
+        [&](TStrings& list) { list.Assign(items); },
+        [](TStrings& list) { list.LoadFromFile("list.dat"); },
+    };
+    for (const auto& fill : fillings) {
+        TStrings list;
+        list.Add("old");
+        int changes = 0;
+        list.OnChange = [&] { ++changes; };
+        EXPECT_THROW(fill(list), EStringListError);
+        EXPECT_EQ(list.Count(), TStrings::MaxItems);
+        EXPECT_EQ(list.Strings(0).Bytes(), "0");
+        EXPECT_EQ(list.Strings(TStrings::MaxItems - 1).Bytes(), std::to_string(MaxLines - 1));
+        EXPECT_EQ(changes, 1);
     }
 }
 
