@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -65,6 +68,21 @@ size_t Utf8SequenceLength(std::string_view s)
     while (i < n && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
         ++i;
     return i;
+}
+
+// What FromUtf8 makes of each character of the Basic Multilingual Plane
+// past ASCII: nothing (0), a byte, or a lead and a trail byte as one number.
+std::vector<uint16_t> Cp932OfBmp()
+{
+    std::vector<uint16_t> table(0x10000, '?');
+    for (char32_t c = 0x80; c < table.size(); ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
+        const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+        table[c] = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+    }
+    return table;
 }
 
 }  // namespace
@@ -136,6 +154,64 @@ bool IsValidUtf8(std::string_view s)
         i += n;
     }
     return true;
+}
+
+std::string EncodeUtf8(char32_t c)
+{
+    const auto continuation = [&](int shift) { return static_cast<char>(0x80 | (c >> shift & 0x3F)); };
+    if (c < 0x80)
+        return std::string(1, static_cast<char>(c));
+    if (c < 0x800)
+        return {static_cast<char>(0xC0 | c >> 6), continuation(0)};
+    if (c < 0x10000)
+        return {static_cast<char>(0xE0 | c >> 12), continuation(6), continuation(0)};
+    return {static_cast<char>(0xF0 | c >> 18), continuation(12), continuation(6), continuation(0)};
+}
+
+void ConvertUtf8ToCp932(std::string& text)
+{
+    static const std::vector<uint16_t> table = Cp932OfBmp();
+    // In a local: a store through a char pointer could change the vector.
+    const uint16_t* const bmp = table.data();
+    constexpr uint64_t highBits = 0x8080808080808080;
+    char* out = text.data();
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in < end) {
+        if (end - in >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & highBits) == 0) {
+                std::memcpy(out, &word, 8);
+                in += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const auto lead = static_cast<unsigned char>(*in);
+        if (lead < 0x80) {
+            *out++ = *in++;
+            continue;
+        }
+        const size_t length = Utf8LengthOf(lead);
+        const char32_t c = length != 0 && length <= static_cast<size_t>(end - in) ? DecodeUtf8(in, length) : NotAUtf8Character;
+        if (c == NotAUtf8Character) {
+            // FromUtf8's converter stops at the same byte and goes on after
+            // what looks like the sequence.
+            in += Utf8SequenceLength(std::string_view(in, static_cast<size_t>(end - in)));
+            *out++ = '?';
+            continue;
+        }
+        in += length;
+        // Past the plane CP932 has no character, and the converter drops the
+        // tag characters (U+E0000 to U+E007F), which only mark up text.
+        const uint16_t code = c < 0x10000 ? bmp[c] : c >> 7 == 0xE0000 >> 7 ? 0 : '?';
+        if (code > 0xFF)
+            *out++ = static_cast<char>(code >> 8);
+        if (code != 0)
+            *out++ = static_cast<char>(code & 0xFF);
+    }
+    text.resize(static_cast<size_t>(out - text.data()));
 }
 
 }  // namespace vcl

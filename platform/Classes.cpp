@@ -99,23 +99,23 @@ int TStrings::Add(const AnsiString& s)
     return Count() - 1;
 }
 
-void TStrings::Assign(const std::vector<AnsiString>& items)
+void TStrings::Assign(std::vector<AnsiString> items)
 {
-    FItems.clear();
-    for (const AnsiString& s : items) {
-        if (Count() >= MaxItems) {
-            Changed();
-            throw EStringListError();
-        }
-        FItems.push_back(s);
-    }
+    const bool full = items.size() > static_cast<size_t>(MaxItems);
+    if (full)
+        items.resize(static_cast<size_t>(MaxItems));
+    FItems = std::move(items);
     Changed();
+    if (full)
+        throw EStringListError();
 }
 
 void TStrings::LoadFromFile(const AnsiString& fileName)
 {
-    const std::string bytes = ReadWholeFile(fileName);
-    Assign(SplitListText(bytes));
+    ListLines lines = ReadListFile(fileName, static_cast<size_t>(MaxItems));
+    Assign(std::move(lines.Items));
+    if (lines.MoreLines)
+        throw EStringListError();
 }
 
 }  // namespace vcl

@@ -122,10 +122,13 @@ public:
     int IndexOf(const AnsiString& s) const;
     void Clear();
     int Add(const AnsiString& s);
-    void Assign(const std::vector<AnsiString>& items);
+    // Replaces the items, taking a list moved in without a copy. Past
+    // MaxItems, keeps the first MaxItems and raises EStringListError.
+    void Assign(std::vector<AnsiString> items);
     // Replaces the items with the lines of a file read by the list-file
     // rules (ListFile.h). Raises EFOpenError when the file cannot be
-    // opened, EStringListError when the list is full.
+    // opened; EStringListError, with the items before kept, when it holds
+    // more lines than MaxItems.
     void LoadFromFile(const AnsiString& fileName);
 
     // The most items a list takes; one more raises EStringListError.

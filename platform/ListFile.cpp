@@ -2,6 +2,13 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,12 +17,65 @@
 namespace vcl {
 namespace {
 
-bool HasNonAscii(std::string_view bytes)
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+// The bytes of a line that can reach its item: UTF-8 takes at most four
+// bytes for a character that becomes at least one CP932 byte, and the first
+// line may carry the mark besides.
+constexpr size_t MaxLineTextBytes = 4 * MaxLineBytes + Utf8Mark.size();
+// How much of a file one read takes.
+constexpr size_t ReadBytes = 128 * 1024;
+
+constexpr uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
+
+// The index of the first byte, in memory order, whose high bit `marks` sets.
+size_t FirstMarkedByte(uint64_t marks)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(marks) : std::countl_zero(marks);
+    return static_cast<size_t>(bit / 8);
+}
+
+// The first CR, LF or NUL in [p, end), or end. Eight bytes at a time: the
+// word test marks every byte below 0x0E (the three, tab, a few other
+// controls, all rare in text) and at most a 0x0E next to one, so each mark
+// is looked at closer and the scan goes on after a false one.
+const char* FindLineEnd(const char* p, const char* end)
+{
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t below = (word - EveryByte(0x0E)) & ~word & EveryByte(0x80);
+            if (below == 0) {
+                p += 8;
+                continue;
+            }
+            p += FirstMarkedByte(below);
+        }
+        if (*p == '\r' || *p == '\n' || *p == '\0')
+            return p;
+        ++p;
+    }
+    return end;
+}
+
+// C1 controls, the private-use area, and the private-use planes 15 and 16.
+bool IsControlOrPrivateUse(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000;
+}
+
+// How much of a line its item keeps: at most MaxLineBytes bytes, never
+// ending inside a two-byte character; a lead byte that ends the line has
+// lost its second byte and goes too.
+size_t ItemLength(std::string_view line)
+{
+    if (line.size() > MaxLineBytes)
+        return Cp932Prefix(line, MaxLineBytes).size();
+    if (line.empty() || !IsCp932LeadByte(static_cast<unsigned char>(line.back())))
+        return line.size();
+    // Whether that last byte starts a character shows only from the start.
+    const size_t whole = Cp932Prefix(line, line.size() - 1).size();
+    return whole == line.size() - 1 ? whole : line.size();
 }
 
 class FileDescriptor {
@@ -36,33 +96,128 @@ private:
 
 }  // namespace
 
-std::vector<AnsiString> SplitListText(std::string_view bytes)
+void Utf8Evidence::Add(std::string_view piece)
 {
-    std::string converted;
-    if (HasNonAscii(bytes) && IsValidUtf8(bytes)) {
-        converted = AnsiString::FromUtf8(bytes).Bytes();
-        bytes = converted;
-    }
-    if (auto nul = bytes.find('\0'); nul != std::string_view::npos)
-        bytes = bytes.substr(0, nul);
-
-    std::vector<AnsiString> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(Cp932Prefix(bytes.substr(start), MaxLineBytes));
-            break;
+    // Held in locals while the bytes are gone over: a store through a char
+    // pointer could be any object's, so members would be written back and
+    // read again at every character.
+    bool refuted = FRefuted;
+    bool wide = FWide;
+    const auto take = [&](const char* sequence, size_t length) {
+        const char32_t c = DecodeUtf8(sequence, length);
+        refuted = c == NotAUtf8Character || IsControlOrPrivateUse(c);
+        wide = wide || length >= 3;
+    };
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (FCutLength > 0 && !refuted && p < end) {
+        FCut[FCutLength++] = *p++;
+        if (FCutLength == Utf8LengthOf(static_cast<unsigned char>(FCut[0]))) {
+            take(FCut, FCutLength);
+            FCutLength = 0;
         }
-        lines.emplace_back(Cp932Prefix(bytes.substr(start, end - start), MaxLineBytes));
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
-            ++start;
     }
-    return lines;
+    while (p < end && !refuted) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & EveryByte(0x80)) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const size_t length = Utf8LengthOf(static_cast<unsigned char>(*p));
+        if (length == 0) {
+            refuted = true;
+        } else if (length > static_cast<size_t>(end - p)) {
+            FCutLength = static_cast<size_t>(end - p);
+            std::memcpy(FCut, p, FCutLength);
+            p = end;
+        } else {
+            if (length > 1)
+                take(p, length);
+            p += length;
+        }
+    }
+    FRefuted = refuted;
+    FWide = wide;
 }
 
-std::string ReadWholeFile(const AnsiString& fileName)
+bool ListTextReader::Add(std::string_view piece)
+{
+    if (FEnded)
+        return false;
+    const char* const begin = piece.data();
+    const char* const end = begin + piece.size();
+    const char* p = begin;
+    if (FAfterCr && p < end) {
+        FAfterCr = false;
+        if (*p == '\n')
+            ++p;
+    }
+    while (p < end) {
+        if (!FLineOpen) {
+            if (*p == '\0' || FLines.size() == FMaxLines) {
+                FMoreLines = *p != '\0';
+                FEnded = true;
+                break;
+            }
+            FLines.emplace_back();
+            FLineOpen = true;
+        }
+        const char* stop = FindLineEnd(p, end);
+        std::string& line = FLines.back();
+        line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
+        p = stop;
+        if (p == end)
+            break;
+        if (*p == '\0') {
+            FEnded = true;
+            break;
+        }
+        FLineOpen = false;
+        if (*p++ == '\r') {
+            if (p == end)
+                FAfterCr = true;
+            else if (*p == '\n')
+                ++p;
+        }
+    }
+    FEvidence.Add(std::string_view(begin, static_cast<size_t>(p - begin)));
+    return !FEnded;
+}
+
+ListLines ListTextReader::Finish()
+{
+    const bool marked = !FLines.empty() && FLines.front().starts_with(Utf8Mark);
+    if (marked) {
+        FLines.front().erase(0, Utf8Mark.size());
+        // A text that is the mark alone is empty.
+        if (FLines.size() == 1 && FLineOpen && FLines.front().empty())
+            FLines.clear();
+    }
+    const bool utf8 = marked || FEvidence.IsUtf8();
+    ListLines result;
+    result.MoreLines = FMoreLines;
+    result.Items.reserve(FLines.size());
+    for (std::string& line : FLines) {
+        if (utf8)
+            ConvertUtf8ToCp932(line);
+        line.resize(ItemLength(line));
+        result.Items.emplace_back(std::move(line));
+    }
+    FLines.clear();
+    return result;
+}
+
+ListLines SplitListText(std::string_view text, size_t maxLines)
+{
+    ListTextReader reader(maxLines);
+    reader.Add(text);
+    return reader.Finish();
+}
+
+ListLines ReadListFile(const AnsiString& fileName, size_t maxLines)
 {
     // Non-blocking open, so that a FIFO of that name cannot hang start-up.
     FileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -74,18 +229,27 @@ std::string ReadWholeFile(const AnsiString& fileName)
     if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
         throw EFOpenError(fileName);
 
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd.Get(), buf, sizeof buf);
+    // What a writer appends after the open is not read, nor what lies past
+    // the most a list can use: a mark, full lines with CR LF, and the byte
+    // that shows one more line.
+    const uint64_t mostUseful = Utf8Mark.size() + maxLines * (MaxLineBytes + 2) + 1;
+    uint64_t left = std::min(static_cast<uint64_t>(st.st_size), mostUseful);
+    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(left, ReadBytes));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    ListTextReader reader(maxLines);
+    while (left > 0) {
+        const ssize_t n = read(fd.Get(), buffer.get(), static_cast<size_t>(std::min<uint64_t>(left, bufferSize)));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             throw EFOpenError(fileName);
-        if (n == 0)
+        if (n == 0)  // the file has shrunk since it was opened
             break;
-        bytes.append(buf, static_cast<size_t>(n));
+        left -= static_cast<uint64_t>(n);
+        if (!reader.Add(std::string_view(buffer.get(), static_cast<size_t>(n))))
+            break;
     }
-    return bytes;
+    return reader.Finish();
 }
 
 }  // namespace vcl

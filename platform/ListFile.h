@@ -1,34 +1,93 @@
 // Reading list files: a text file cut into lines, one list item each.
 //
 // The rules, byte for byte:
+// - a NUL ends the text; nothing after it is looked at, not even to decide
+//   the encoding;
 // - a line ends at CR, at LF, or at the pair CR LF (one break); LF CR is two
 //   breaks with an empty line between;
-// - a NUL ends the current line and the whole text;
 // - a last line without a break is a line; a break at the very end adds no
-//   empty line; an empty file has no lines;
-// - nothing is trimmed, a byte-order mark stays part of the first line;
-// - a line longer than MaxLineBytes is cut to that many bytes, never in the
-//   middle of a two-byte character.
-// Text is CP932. A file whose bytes are well-formed UTF-8 and hold a
-// non-ASCII character is taken as UTF-8 and converted to CP932 first
-// ('?' for a character CP932 lacks), so that files saved by a Linux editor
-// read right.
+//   empty line; an empty text has no lines;
+// - nothing is trimmed.
+// The encoding is decided on the whole text. A text that starts with the
+// UTF-8 byte-order mark is UTF-8, and the mark is dropped. Any other text is
+// CP932 exactly as it stands, unless it is well-formed UTF-8 with at least
+// one character of three or four bytes (every kana and kanji is one) and no
+// character of two or more bytes is a control (U+0080 to U+009F) or a
+// private-use character; such a text is UTF-8. So half-width katakana in
+// CP932, which often pass as two-byte UTF-8 by accident, stay what they are.
+// UTF-8 is converted to CP932 ('?' for a character CP932 lacks).
+// A line then becomes an item of at most MaxLineBytes bytes, cut on a
+// character edge; a lead byte whose second byte is cut off, or that ends the
+// line, goes too.
+//
+// A reader takes the text in pieces, as a file is read, and keeps only what
+// the items can use: a line's first MaxLineBytes characters (four bytes
+// each at the most, in UTF-8). It takes at most the lines asked for and
+// stops at the start of one more, noting that it is there; the encoding is
+// decided on the lines taken.
 #pragma once
 
 #include "platform/AnsiString.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
 
 constexpr int MaxLineBytes = 4095;
 
-std::vector<AnsiString> SplitListText(std::string_view bytes);
+// The lines of a text, decoded and cut: list items.
+struct ListLines {
+    std::vector<AnsiString> Items;
+    // The text holds a line past the last one taken.
+    bool MoreLines = false;
+};
 
-// Reads a whole file by a name relative to the current directory, for
+// What a text seen piece by piece shows of being UTF-8, by the rule above.
+class Utf8Evidence {
+public:
+    void Add(std::string_view piece);
+    bool IsUtf8() const { return !FRefuted && FCutLength == 0 && FWide; }
+
+private:
+    bool FRefuted = false;  // malformed, or a control or private-use character
+    bool FWide = false;     // a character of three or four bytes
+    // A sequence cut by the end of the last piece, waiting for its rest.
+    char FCut[4] = {};
+    size_t FCutLength = 0;
+};
+
+class ListTextReader {
+public:
+    explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
+    // Takes the next piece of the text. False once no more is wanted: the
+    // text has ended at a NUL, or a line past the last one taken has begun.
+    bool Add(std::string_view piece);
+    // The lines taken, as items.
+    ListLines Finish();
+
+private:
+    size_t FMaxLines;
+    // The lines' bytes as they stand in the text, each cut to what an item
+    // can use in either encoding.
+    std::vector<std::string> FLines;
+    bool FLineOpen = false;  // the last line has had no break yet
+    bool FAfterCr = false;   // the last piece ended in CR: an LF next is its pair
+    bool FEnded = false;
+    bool FMoreLines = false;
+    Utf8Evidence FEvidence;
+};
+
+ListLines SplitListText(std::string_view text, size_t maxLines);
+
+// Reads a list file by a name relative to the current directory, for
 // reading only. A file that is missing, unreadable, not a regular file, or
 // locked by another program raises EFOpenError with the name as given.
-std::string ReadWholeFile(const AnsiString& fileName);
+// The file is read once, up to the size it had when it was opened (what a
+// writer appends meanwhile is not read) and never further than `maxLines`
+// lines of MaxLineBytes bytes with CR LF can reach, plus a byte-order mark
+// and the byte that shows one more line: a larger file is cut there.
+ListLines ReadListFile(const AnsiString& fileName, size_t maxLines);
 
 }  // namespace vcl

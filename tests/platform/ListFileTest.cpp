@@ -1,28 +1,79 @@
-// Cutting list files into items, and opening them.
+// List texts cut into items: line breaks, the encoding decision, the cut on
+// a character edge, the line limit, texts in pieces; then list files of
+// every kind a user may leave where the program starts.
+#include "platform/Classes.h"
 #include "platform/ListFile.h"
 #include "platform/SysUtils.h"
 #include "tests/support/SimProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <random>
+#include <thread>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vcl;
 
 namespace {
 
-std::vector<std::string> Lines(std::string_view bytes)
+constexpr size_t MaxLines = TStrings::MaxItems;
+using L = std::vector<std::string>;
+
+// What reading gave: the items' bytes, and whether a line was left over.
+struct Outcome {
+    L Items;
+    bool MoreLines = false;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+    friend void PrintTo(const Outcome& o, std::ostream* out)
+    {
+        *out << testing::PrintToString(o.Items) << (o.MoreLines ? " and more lines" : "");
+    }
+};
+
+Outcome OutcomeOf(const ListLines& lines)
 {
-    std::vector<std::string> out;
-    for (const AnsiString& s : SplitListText(bytes))
-        out.push_back(s.Bytes());
+    Outcome o{{}, lines.MoreLines};
+    for (const AnsiString& s : lines.Items)
+        o.Items.push_back(s.Bytes());
+    return o;
+}
+
+Outcome Split(std::string_view bytes, size_t maxLines = MaxLines) { return OutcomeOf(SplitListText(bytes, maxLines)); }
+L Lines(std::string_view bytes) { return Split(bytes).Items; }
+
+std::string Repeat(std::string_view s, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += s;
     return out;
 }
 
-using L = std::vector<std::string>;
+// Bytes of every value but NUL, with line breaks and CP932 lead bytes more
+// often than by chance, and lines from empty to longer than an item.
+std::string Noise(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string out;
+    while (out.size() < size) {
+        const size_t line = std::uniform_int_distribution<size_t>(0, 6000)(generator) >> (generator() % 12);
+        for (size_t i = 0; i < line; ++i)
+            out += static_cast<char>(generator() % 4 == 0 ? 0x81 + generator() % 0x1F : 1 + generator() % 255);
+        out += "\r\n\r"[generator() % 3];
+    }
+    return out;
+}
 
 TEST(SplitListText, LineBreakRules)
 {
@@ -37,78 +88,354 @@ TEST(SplitListText, LineBreakRules)
         {"07:45\n\r08:10", {"07:45", "", "08:10"}},
         {"07:45\r\n08:10\r\n\r\n", {"07:45", "08:10", ""}},
         {std::string("07:45\0" "08:10\r\n", 13), {"07:45"}},
+        {std::string("07:45\n\0" "08:10\r\n", 14), {"07:45"}},
         {std::string("\0" "07:45", 6), {}},
         {"", {}},
-        {"\r\nバス", {"", "バス"}},
-        {"07:45 \t\r\n", {"07:45 \t"}},
+        {"\r\n", {""}},
         {"\n", {""}},
+        {"07:45 \t\r\n", {"07:45 \t"}},
+        {"\t\x0B\x0C\x0E\x01\r", {"\t\x0B\x0C\x0E\x01"}},
+        {"0123456789abcdef0123456789\r\n", {"0123456789abcdef0123456789"}},
     };
-    for (const Case& c : cases) {
-        // UTF-8 test text becomes CP932 on the way: compare in CP932.
-        L want;
-        for (const std::string& s : c.lines)
-            want.push_back(AnsiString::FromUtf8(s).Bytes());
-        EXPECT_EQ(Lines(c.bytes), want) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+// バス and 電車 in CP932 and in UTF-8.
+const std::string Bus = "\x83\x6F\x83\x58";
+const std::string Train = "\x93\x64\x8E\xD4";
+const std::string BusUtf8 = "バス";
+const std::string TrainUtf8 = "電車";
+const std::string Mark = "\xEF\xBB\xBF";
+
+struct EncodingCase {
+    const char* Name;
+    std::string Bytes;
+    L Items;
+};
+
+const EncodingCase EncodingCases[] = {
+    // Half-width katakana in CP932 that pass for two-byte UTF-8.
+    {"HalfWidthKatakanaValidAsUtf8", "\xCA\xB2\xD4\xB0\r\nJR\r\n", {"\xCA\xB2\xD4\xB0", "JR"}},
+    {"Utf8BeforeANulAndNoise", BusUtf8 + "\r\n" + std::string("\0\xFF", 2), {Bus}},
+    {"Utf8MarkBeforeATime", Mark + "07:45\r\n", {"07:45"}},
+    {"Utf8KanaAndKanji", BusUtf8 + "\r\n" + TrainUtf8 + "\r\n", {Bus, Train}},
+    {"Utf8KanaAndKanjiMarked", Mark + BusUtf8 + "\r\n" + TrainUtf8, {Bus, Train}},
+    {"Utf8HalfWidthKatakana", "ﾊｲﾔｰ\n", {"\xCA\xB2\xD4\xB0"}},
+    {"Utf8MixedWithAscii", "07:45 " + BusUtf8 + " JR\n", {"07:45 " + Bus + " JR"}},
+    {"Utf8CharacterCp932Lacks", "🚌" + BusUtf8, {"?" + Bus}},
+    // With the mark, two-byte UTF-8 is UTF-8 too.
+    {"Utf8MarkedTwoByteOnly", Mark + "caf\xC3\xA9", {"caf?"}},
+    {"Utf8MarkAlone", Mark, {}},
+    {"Utf8MarkAloneOnALine", Mark + "\r\n", {""}},
+    {"ShiftJisKanji", Train + "\r\n", {Train}},
+    {"ShiftJisKatakana", Bus + "\r\n\x83\x5C\x83\x74\x83\x67\r\n", {Bus, "\x83\x5C\x83\x74\x83\x67"}},
+    {"ShiftJisHalfWidthKatakana", "\xCA\xDE\xBD\r\n", {"\xCA\xDE\xBD"}},
+    {"ShiftJisMixedWithAscii", "07:45 " + Bus + " JR\r\n", {"07:45 " + Bus + " JR"}},
+    // Without the mark, two-byte UTF-8 alone stays CP932.
+    {"TwoByteUtf8Only", "caf\xC3\xA9\n", {"caf\xC3\xA9"}},
+    // Well-formed UTF-8 that would read as a C1 control or a private-use
+    // character: CP932 that happens to be UTF-8.
+    {"Utf8WithAControl", "\xC2\x85" + BusUtf8, {"\xC2\x85" + BusUtf8}},
+    {"Utf8WithPrivateUse", "\xEE\x80\x80" + BusUtf8, {"\xEE\x80\x80" + BusUtf8}},
+    {"Utf8WithAPrivatePlane", "\xF3\xB0\x80\x80" + BusUtf8, {"\xF3\xB0\x80\x80" + BusUtf8}},
+    // 縺僉, two level-2 kanji in CP932, are also the UTF-8 of "す@": the
+    // bytes cannot tell, and the rule reads UTF-8.
+    {"ShiftJisLevel2KanjiValidAsUtf8", "\xE3\x81\x99\x40\r\n", {"\x82\xB7@"}},
+    // A UTF-16 text stays CP932: its first NUL ends it.
+    {"Utf16LittleEndianMarked", std::string("\xFF\xFE" "0\0" "7\0\r\0\n\0", 10), {"\xFF\xFE" "0"}},
+    {"Utf16LittleEndian", std::string("0\0" "7\0\r\0\n\0", 8), {"0"}},
+    {"Utf16BigEndianMarked", std::string("\xFE\xFF\0" "0\0" "7", 6), {"\xFE\xFF"}},
+    {"Utf16BigEndian", std::string("\0" "0\0" "7", 4), {}},
+};
+
+TEST(SplitListText, EncodingIsDecidedOnTheTextBeforeTheNul)
+{
+    for (const EncodingCase& c : EncodingCases)
+        EXPECT_EQ(Lines(c.Bytes), c.Items) << c.Name;
+}
+
+TEST(SplitListText, ItemsEndOnACharacterEdge)
+{
+    struct Case {
+        std::string bytes;
+        L lines;
+    } cases[] = {
+        {std::string(5000, 'a') + "\nb", {std::string(MaxLineBytes, 'a'), "b"}},
+        // 4094 ASCII bytes, then a two-byte character that would end at 4096.
+        {std::string(4094, 'a') + Bus + "x", {std::string(4094, 'a')}},
+        // A lead byte that ends a line has lost its second byte.
+        {"07:45\x83\r\n08:10\x9F", {"07:45", "08:10"}},
+        {"\x81\n", {""}},
+        {std::string("07:45\xE0\0", 7), {"07:45"}},
+        // Trail bytes in the lead range: whole characters, kept.
+        {"\x83\x83\r\n\x83\x83\x83\r\n", {"\x83\x83", "\x83\x83"}},
+        {"a\x83\x83\x83\x83", {"a\x83\x83\x83\x83"}},
+        // UTF-8 is cut after the conversion: 2047 kana are 6141 bytes of
+        // UTF-8 and 4094 of CP932.
+        {Repeat("バ", 2047) + "\n", {Repeat(Bus.substr(0, 2), 2047)}},
+        {Repeat("バ", 3000), {Repeat(Bus.substr(0, 2), 2047)}},
+        {Repeat("ｰ", 5000), {std::string(MaxLineBytes, '\xB0')}},
+        {Repeat("🚌", 5000) + "バ", {std::string(MaxLineBytes, '?')}},
+        {Mark + Repeat("🚌", 4094) + "ab" + Repeat("🚌", 10), {std::string(4094, '?') + "a"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(c.bytes.substr(0, 40));
+}
+
+TEST(SplitListText, TakesTheLinesAskedForAndNotesOneMore)
+{
+    struct Case {
+        std::string bytes;
+        Outcome outcome;
+    } cases[] = {
+        {"a\nb\nc", {{"a", "b", "c"}, false}},
+        {"a\nb\nc\r\n", {{"a", "b", "c"}, false}},
+        {"a\nb\nc\r", {{"a", "b", "c"}, false}},
+        {"a\nb\nc\r\nd", {{"a", "b", "c"}, true}},
+        {"a\nb\nc\n\n", {{"a", "b", "c"}, true}},
+        {std::string("a\nb\nc\n\0d", 8), {{"a", "b", "c"}, false}},
+        // The line past the last one taken has no say in the encoding.
+        {"バ\nス\n電\n\xFF", {{"\x83\x6F", "\x83\x58", "\x93\x64"}, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Split(c.bytes, 3), c.outcome) << testing::PrintToString(c.bytes);
+}
+
+TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
+{
+    const std::string texts[] = {
+        "07:45\r\n08:10\r\n\r\n\n\r" + BusUtf8 + "\r\n" + TrainUtf8,
+        Mark + "\r" + BusUtf8 + "\n" + Repeat("🚌", 4200) + "\r\n" + BusUtf8,
+        Mark,
+        "ab\x83\r\n\xCA\xB2\xD4\xB0\r\n" + std::string(5000, 'x') + "\r\n\x83\x83\x83",
+        "\xC2\x85\t\x0E\x0D\x0E" + BusUtf8 + std::string("\n\0\n", 3) + "more",
+        Noise(40000, 1),
+        Noise(40000, 2) + Repeat("バ\r\n", 100),
+    };
+    for (const std::string& text : texts) {
+        for (size_t maxLines : {size_t{2}, MaxLines}) {
+            const Outcome whole = Split(text, maxLines);
+            for (size_t piece : {1, 2, 3, 5, 8, 13, 4096}) {
+                ListTextReader reader(maxLines);
+                for (size_t at = 0; at < text.size() && reader.Add(text.substr(at, piece)); at += piece) {
+                }
+                EXPECT_EQ(OutcomeOf(reader.Finish()), whole)
+                    << "pieces of " << piece << ", " << maxLines << " lines, " << testing::PrintToString(text.substr(0, 30));
+            }
+        }
     }
 }
 
-TEST(SplitListText, ShiftJisIsTakenAsItStands)
-{
-    // "バス" and "電車" in CP932; the second byte of a two-byte character is
-    // never CR or LF, and 0x5C (a backslash in ASCII) is no escape.
-    const std::string bytes = "\x83\x6F\x83\x58\r\n\x93\x64\x8E\xD4\r\n\x83\x5C\x83\x74\x83\x67";
-    EXPECT_EQ(Lines(bytes), (L{"\x83\x6F\x83\x58", "\x93\x64\x8E\xD4", "\x83\x5C\x83\x74\x83\x67"}));
-}
+// Files, in a scratch directory that is the current one.
+class ListFiles : public testing::Test {
+public:
+    void Write(const std::string& name, const std::string& bytes) { FProgram.WriteFile(name, bytes); }
+    // Keeps a descriptor open until the test ends.
+    void Hold(int fd) { FHeld.push_back(fd); }
+    ~ListFiles() override
+    {
+        for (int fd : FHeld)
+            close(fd);
+    }
 
-TEST(SplitListText, Utf8FilesAreConvertedAndOtherBytesKept)
-{
-    EXPECT_EQ(Lines("バス\n電車\n"), (L{"\x83\x6F\x83\x58", "\x93\x64\x8E\xD4"}));
-    // A character CP932 lacks becomes '?'.
-    EXPECT_EQ(Lines("🚌バス"), (L{"?\x83\x6F\x83\x58"}));
-    // A UTF-8 byte-order mark is a character like any other: CP932 has none.
-    EXPECT_EQ(Lines("\xEF\xBB\xBF" "07:45\n"), (L{"?07:45"}));
-    // Bytes that are not UTF-8 are never converted, half-width kana included.
-    EXPECT_EQ(Lines("\xB6\xDE\xDD\n"), (L{"\xB6\xDE\xDD"}));
-    // A UTF-16 byte-order mark stays in the first item.
-    EXPECT_EQ(Lines("\xFF\xFE" "a"), (L{"\xFF\xFE" "a"}));
-}
-
-TEST(SplitListText, LongLinesAreCutOnACharacterEdge)
-{
-    const std::string ascii(5000, 'a');
-    EXPECT_EQ(Lines(ascii + "\nb"), (L{std::string(MaxLineBytes, 'a'), "b"}));
-    // 4094 ASCII bytes, then a two-byte character that would end at 4096.
-    const std::string split = std::string(4094, 'a') + "\x83\x6F" + "x";
-    EXPECT_EQ(Lines(split), (L{std::string(4094, 'a')}));
-}
-
-class ScratchDir : public testing::Test {
-protected:
-    testing_support::SimProgram Program{testing_support::At(0, 0)};
+private:
+    testing_support::SimProgram FProgram{testing_support::At(0, 0)};
+    std::vector<int> FHeld;
 };
 
-TEST_F(ScratchDir, OpenFailuresNameTheFileAsGiven)
+// The outcome of reading a file, or nothing when it cannot be opened.
+std::optional<Outcome> Read(const char* name)
 {
-    auto message = [](const char* name) {
-        try {
-            ReadWholeFile(name);
-        } catch (const EFOpenError& e) {
-            return e.Message().ToUtf8();
-        }
-        return std::string("opened");
-    };
-    EXPECT_EQ(message("time.dat"), "ﾌｧｲﾙ time.dat は開けません");
-    mkdir("trans.dat", 0700);
-    EXPECT_EQ(message("trans.dat"), "ﾌｧｲﾙ trans.dat は開けません");
-    mkfifo("fifo.dat", 0600);
-    EXPECT_EQ(message("fifo.dat"), "ﾌｧｲﾙ fifo.dat は開けません");
+    try {
+        return OutcomeOf(ReadListFile(name, MaxLines));
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message().ToUtf8(), std::string("ﾌｧｲﾙ ") + name + " は開けません");
+        return std::nullopt;
+    }
+}
 
-    Program.WriteFile("held.dat", "07:45\n");
-    const int fd = open("held.dat", O_RDONLY);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(message("held.dat"), "ﾌｧｲﾙ held.dat は開けません");
-    close(fd);
-    EXPECT_EQ(ReadWholeFile("held.dat"), "07:45\n");
+const std::optional<Outcome> OpenError;
+
+struct BadFile {
+    std::string Name;
+    // Makes list.dat.
+    std::function<void(ListFiles&)> Make;
+    std::optional<Outcome> Expected;
+    friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.Name; }
+};
+
+std::function<void(ListFiles&)> Holding(std::string bytes)
+{
+    return [bytes](ListFiles& files) { files.Write("list.dat", bytes); };
+}
+
+// A list.dat that another open file description holds with flock.
+std::function<void(ListFiles&)> Flocked(int operation)
+{
+    return [operation](ListFiles& files) {
+        files.Write("list.dat", "07:45\n");
+        const int fd = open("list.dat", O_RDONLY | O_CLOEXEC);
+        flock(fd, operation);
+        files.Hold(fd);
+    };
+}
+
+std::vector<BadFile> BadFiles()
+{
+    L numbers;
+    std::string hundredThousand;
+    for (int i = 0; i < 100000; ++i) {
+        hundredThousand += std::to_string(i) + "\r\n";
+        if (numbers.size() < MaxLines)
+            numbers.push_back(std::to_string(i));
+    }
+    const std::string full = Repeat("07:45\n", MaxLines);
+    const std::string noise = Noise(600000, 3);
+    std::vector<BadFile> files = {
+        {"Empty", Holding(""), Outcome{}},
+        {"OnlyANul", Holding(std::string(1, '\0')), Outcome{}},
+        {"Missing", [](ListFiles&) {}, OpenError},
+        {"ADirectory", [](ListFiles&) { mkdir("list.dat", 0700); }, OpenError},
+        {"AFifo", [](ListFiles&) { mkfifo("list.dat", 0600); }, OpenError},
+        {"ADanglingSymlink", [](ListFiles&) { symlink("gone.dat", "list.dat"); }, OpenError},
+        {"ASymlinkLoop", [](ListFiles&) { symlink("list.dat", "list.dat"); }, OpenError},
+        {"ASymlinkToAList",
+         [](ListFiles& files) {
+             files.Write("real.dat", "07:45\r\n");
+             symlink("real.dat", "list.dat");
+         },
+         Outcome{{"07:45"}}},
+        {"ASymlinkToDevZero", [](ListFiles&) { symlink("/dev/zero", "list.dat"); }, OpenError},
+        {"LockedByAnotherOpen", Flocked(LOCK_EX), OpenError},
+        {"SharedWithAReader", Flocked(LOCK_SH), Outcome{{"07:45"}}},
+        {"BinaryNoise", Holding(noise), Split(noise)},
+        {"LeadBytesAtLineEnds", Holding("07:45\x83\r\n\xFC\r\n08:10\x9F"), Outcome{{"07:45", "", "08:10"}}},
+        {"A5000ByteLine", Holding(std::string(5000, '7') + "\r\n07:45"), Outcome{{std::string(MaxLineBytes, '7'), "07:45"}}},
+        {"HundredThousandLines", Holding(hundredThousand), Outcome{numbers, true}},
+        {"AFullListAndANul", Holding(full + std::string("\0" "07:45", 6)), Outcome{L(MaxLines, "07:45")}},
+    };
+    for (const EncodingCase& c : EncodingCases)
+        files.push_back({c.Name, Holding(c.Bytes), Outcome{c.Items}});
+    return files;
+}
+
+class BadListFiles : public ListFiles, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadListFiles, ReadAsListed)
+{
+    GetParam().Make(*this);
+    EXPECT_EQ(Read("list.dat"), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadListFiles, testing::ValuesIn(BadFiles()),
+                         [](const testing::TestParamInfo<BadFile>& info) { return info.param.Name; });
+
+TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
+{
+    // Two items at the most: two full lines with CR LF, after a mark, and
+    // one byte that shows a third line are read, and no more.
+    const std::string full = std::string(MaxLineBytes, 'a') + "\r\n";
+    const L twoFull(2, std::string(MaxLineBytes, 'a'));
+    struct Case {
+        std::string bytes;
+        Outcome outcome;
+    } cases[] = {
+        {full + full + "b", {twoFull, true}},
+        {Mark + full + full + "b", {twoFull, true}},
+        {Mark + full + full, {twoFull, false}},
+        // A line longer than all that: the read stops inside it.
+        {std::string(3 * full.size(), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
+    };
+    for (const Case& c : cases) {
+        Write("list.dat", c.bytes);
+        EXPECT_EQ(OutcomeOf(ReadListFile("list.dat", 2)), c.outcome) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST_F(ListFiles, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
+{
+    std::vector<AnsiString> items;
+    for (size_t i = 0; i <= MaxLines; ++i)
+        items.emplace_back(std::to_string(i));
+    std::string lines;
+    for (const AnsiString& item : items)
+        lines += item.Bytes() + "\r\n";
+    Write("list.dat", lines);
+    const std::function<void(TStrings&)> fillings[] = {
+        [&](TStrings& list) { list.Assign(items); },
+        [](TStrings& list) { list.LoadFromFile("list.dat"); },
+    };
+    for (const auto& fill : fillings) {
+        TStrings list;
+        list.Add("old");
+        int changes = 0;
+        list.OnChange = [&] { ++changes; };
+        EXPECT_THROW(fill(list), EStringListError);
+        EXPECT_EQ(list.Count(), TStrings::MaxItems);
+        EXPECT_EQ(list.Strings(0).Bytes(), "0");
+        EXPECT_EQ(list.Strings(TStrings::MaxItems - 1).Bytes(), std::to_string(MaxLines - 1));
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(ListFiles, AFileWithoutReadPermissionCannotBeOpened)
+{
+    Write("list.dat", "07:45\n");
+    Write("open.dat", "07:45\n");
+    chmod("list.dat", 0);
+    chmod("open.dat", 0644);
+    chmod(".", 0711);
+    // Root may read any file: the reading is done by a child that has
+    // become an ordinary user.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t nobody = 65534;
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(2);
+        const bool refused = !Read("list.dat");
+        const bool opened = Read("open.dat").has_value();
+        _exit(refused && opened ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the mode did not keep the reader out; 2: could not become nobody";
+}
+
+TEST_F(ListFiles, AFileGrowingWhileReadIsReadAsItWasOpened)
+{
+    // Many reads' worth, so that the writer is at work while they go on.
+    const std::string line = std::string(3998, 'a') + "\r\n";
+    const size_t lines = 1000;
+    Write("list.dat", Repeat(line, lines));
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, "list.dat", IN_ACCESS), 0);
+
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        // Starts at the reader's first read, after the open.
+        pollfd first{watch, POLLIN, 0};
+        poll(&first, 1, 10000);
+        const int fd = open("list.dat", O_WRONLY | O_APPEND | O_CLOEXEC);
+        const std::string more = Repeat("more\r\n", 10000);
+        int writes = 0;
+        do {
+            if (write(fd, more.data(), more.size()) < 0)
+                break;
+        } while (!done && ++writes < 1000);
+        close(fd);
+    });
+    const ListLines read = ReadListFile("list.dat", MaxLines);
+    done = true;
+    writer.join();
+    close(watch);
+
+    struct stat st {};
+    stat("list.dat", &st);
+    EXPECT_GT(static_cast<size_t>(st.st_size), line.size() * lines);
+    EXPECT_EQ(OutcomeOf(read), (Outcome{L(lines, line.substr(0, 3998))}));
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// What cutting list texts into items costs, in each encoding, against a
+// plain memchr split of the same bytes into strings; and reading the
+// largest list a file can fill (32767 lines of 4095 bytes) from disk.
+// Run: build/bench/tokotoko_bench --benchmark_filter=List
+#include "platform/Classes.h"
+#include "platform/ListFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+enum class Encoding { Ascii, Cp932, Utf8 };
+
+// A full list's worth of lines, CR LF between them, of 64 to 2047 bytes
+// in CP932: ASCII; kana and kanji with some ASCII; the same as UTF-8.
+const std::string& Text(Encoding encoding)
+{
+    static std::string texts[3];
+    std::string& text = texts[static_cast<int>(encoding)];
+    if (!text.empty())
+        return text;
+    const std::string ascii = "07:45 to the station, platform 2; ";
+    const std::string kana = "\x83\x6F\x83\x58\x93\x64\x8E\xD4\x89\x77 07:45 ";  // バス電車駅 07:45
+    const std::string& pattern = encoding == Encoding::Ascii ? ascii : kana;
+    for (int i = 0; i < vcl::TStrings::MaxItems; ++i) {
+        std::string line;
+        for (size_t length = 64 + static_cast<size_t>(i) * 7919 % 1984; line.size() < length;)
+            line += pattern;
+        text += encoding == Encoding::Utf8 ? vcl::AnsiString(line).ToUtf8() : line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void BM_SplitListText(benchmark::State& state, Encoding encoding)
+{
+    const std::string& text = Text(encoding);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vcl::SplitListText(text, vcl::TStrings::MaxItems));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_SplitListText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SplitListText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SplitListText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+
+// The floor: LF found by memchr, each line copied into a string.
+void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
+{
+    const std::string& text = Text(encoding);
+    for (auto _ : state) {
+        std::vector<std::string> lines;
+        for (const char* p = text.data(); p < text.data() + text.size();) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text.data() + text.size() - p)));
+            lines.emplace_back(p, lf - p - 1);
+            p = lf + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_MemchrSplit, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemchrSplit, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemchrSplit, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFullListFile(benchmark::State& state)
+{
+    char dir[] = "/tmp/tokotoko-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    const std::string name = std::string(dir) + "/time.dat";
+    {
+        const std::string line = std::string(vcl::MaxLineBytes, 'a') + "\r\n";
+        std::ofstream file(name, std::ios::binary);
+        for (int i = 0; i < vcl::TStrings::MaxItems; ++i)
+            file << line;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vcl::ReadListFile(name.c_str(), vcl::TStrings::MaxItems));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * vcl::TStrings::MaxItems * (vcl::MaxLineBytes + 2));
+    unlink(name.c_str());
+    rmdir(dir);
+}
+BENCHMARK(BM_ReadFullListFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
