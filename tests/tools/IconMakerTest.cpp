@@ -1,9 +1,11 @@
 // The program's icons: made from their picture, read back by the layer.
 #include "platform/IconFile.h"
-#include "platform/ListFile.h"
 #include "tools/IconMaker.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace icons;
 
@@ -11,7 +13,10 @@ namespace {
 
 std::string SourceFile(std::string_view path)
 {
-    return vcl::ReadWholeFile(std::string(TOKOTOKO_SOURCE_DIR) + "/" + std::string(path));
+    std::ifstream file(std::string(TOKOTOKO_SOURCE_DIR) + "/" + std::string(path), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 TEST(IconMaker, CommittedFilesAreWhatThePictureMakes)
