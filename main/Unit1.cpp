@@ -1,5 +1,6 @@
 #include "main/Unit1.h"
 
+#include "about/Unit3.h"
 #include "alert/Unit2.h"
 #include "main/Countdown.h"
 
@@ -142,8 +143,16 @@ void TForm1::ActiveA1Click(TObject*)
     ShowWindow(Application->Handle(), SW_SHOWNORMAL);
     WinTaskbar1->ShowIcon = false;
 }
-// The about box arrives with its own window.
-void TForm1::A1Click(TObject*) {}
+// The about box, modal; each call destroys the box it made, so boxes
+// opened over one another go in the reverse order.
+void TForm1::A1Click(TObject*)
+{
+    TForm3* Box = new TForm3(this);
+    Form3 = Box;
+    Form3->ShowModal();
+    SetFocus();
+    delete Box;
+}
 
 const ClassInfo& TForm1::StaticClassInfo()
 {

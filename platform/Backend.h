@@ -60,6 +60,7 @@ struct FontSpec {
 struct FormStyle {
     bool Border = true;         // false: no caption bar, no frame
     bool Sizeable = false;      // the user may resize the frame
+    bool Dialog = false;        // a dialog's frame: no minimise or maximise
     bool SystemMenu = true;     // close button and window menu
     bool MinimizeButton = true;
     bool MaximizeButton = true;
@@ -149,6 +150,13 @@ public:
     virtual void SetEditText(const AnsiString& text) = 0;
 };
 
+// A picture, drawn at twice its size from its top left corner, as the
+// screens the forms were drawn for showed a small icon in a 32-pixel box.
+class ImagePeer : public WindowPeer {
+public:
+    virtual void SetPicture(const std::string& icoFile) = 0;
+};
+
 // A message box, shown while the peer lives; reports CN_DISMISSED when
 // answered.
 class MessageBoxPeer {
@@ -219,6 +227,7 @@ public:
     virtual std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) = 0;
+    virtual std::unique_ptr<ImagePeer> CreateImage(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text,
                                                            const AnsiString& caption, BeepKind icon) = 0;
     virtual std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) = 0;

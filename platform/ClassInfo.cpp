@@ -1,5 +1,7 @@
 #include "platform/ClassInfo.h"
 
+#include "platform/IconFile.h"
+
 #include <map>
 
 namespace vcl {
@@ -90,6 +92,17 @@ const std::string& PropValue::AsData() const
 {
     Require(*this, Type::Data);
     return Text;
+}
+
+const std::string& PropValue::AsIcon() const
+{
+    const std::string& data = AsData();
+    try {
+        ReadIconFile(data);
+    } catch (const EInvalidGraphic& e) {
+        throw ValueError{e.Message().Bytes()};
+    }
+    return data;
 }
 
 TColor PropValue::AsColor() const

@@ -36,6 +36,8 @@ struct PropValue {
     const std::vector<std::string>& AsSet() const;
     std::vector<AnsiString> AsList() const;
     const std::string& AsData() const;
+    // File data that holds an icon the layer can read.
+    const std::string& AsIcon() const;
     TColor AsColor() const;
     template <class E>
     E AsEnum(std::initializer_list<std::pair<const char*, E>> names) const

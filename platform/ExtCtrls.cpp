@@ -59,8 +59,45 @@ const ClassInfo& TTimer::StaticClassInfo()
     return info;
 }
 
+TImage::TImage(TComponent* AOwner) : TControl(AOwner)
+{
+    FBounds.Width = 105;
+    FBounds.Height = 105;
+}
+
+void TImage::PictureChanged()
+{
+    if (auto* peer = PeerAs<ImagePeer>())
+        peer->SetPicture(Picture.Data());
+}
+
+std::unique_ptr<WindowPeer> TImage::CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                               const std::string& name)
+{
+    return backend.CreateImage(*parent, handle, name);
+}
+
+void TImage::InitPeer()
+{
+    TControl::InitPeer();
+    PictureChanged();
+}
+
+const ClassInfo& TImage::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TImage>("TImage", TControl::StaticClassInfo())
+                                      .Creatable()
+                                      .Prop("Picture.Data",
+                                            [](TImage& i, const PropValue& v) {
+                                                i.Picture.SetData(v.AsIcon());
+                                                i.PictureChanged();
+                                            })
+                                      .Build();
+    return info;
+}
+
 namespace {
-const ClassRegistration registration{&TTimer::StaticClassInfo};
+const ClassRegistration registration{&TTimer::StaticClassInfo, &TImage::StaticClassInfo};
 }  // namespace
 
 }  // namespace vcl

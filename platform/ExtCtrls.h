@@ -1,5 +1,6 @@
-// TTimer: calls OnTimer every Interval milliseconds while Enabled.
+// TTimer and TImage.
 //
+// TTimer calls OnTimer every Interval milliseconds while Enabled.
 // A timer runs while it is enabled, has a positive interval and an
 // OnTimer handler; setting any of them (re)starts or stops it at once, so
 // a timer read from a description starts as soon as both its interval and
@@ -9,6 +10,8 @@
 
 #include "platform/Classes.h"
 #include "platform/ClassInfo.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
 #include "platform/WinTypes.h"
 
 namespace vcl {
@@ -38,6 +41,24 @@ private:
     int FInterval = 1000;
     TNotifyEvent FOnTimer;
     HWND FWindowHandle = 0;
+};
+
+// A picture on a form: an icon, drawn from the image's top left corner.
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* AOwner);
+
+    // The picture; after changing it, call PictureChanged.
+    TIcon Picture;
+    void PictureChanged();
+
+    const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
+    static const ClassInfo& StaticClassInfo();
+
+protected:
+    std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
+                                           const std::string& name) override;
+    void InitPeer() override;
 };
 
 }  // namespace vcl

@@ -299,7 +299,7 @@ public:
         const ClassInfo& rootClass = FRoot.GetClassInfo();
         if (description.ClassName != rootClass.Name)
             Fail(FFile, description.Line, description.ClassName, "description is for another class than " + rootClass.Name);
-        FRoot.Name = AnsiString(description.Name);
+        FRoot.Name = UniqueRootName(description.Name);
         FRoot.SetLoading(true);
         Apply(FRoot, description);
         for (const PendingReference& r : FPending)
@@ -353,6 +353,21 @@ private:
         } catch (const PropValue::ValueError& e) {
             Fail(FFile, p.Line, p.Name, e.What + " for");
         }
+    }
+
+    // The description's name, or with "_1", "_2"... when the owner has
+    // another component of that name already (a second box of a kind).
+    AnsiString UniqueRootName(const std::string& name) const
+    {
+        const TComponent* owner = FRoot.Owner();
+        auto taken = [&](const AnsiString& candidate) {
+            const TComponent* found = owner ? owner->FindComponent(candidate) : nullptr;
+            return found && found != &FRoot;
+        };
+        AnsiString unique(name);
+        for (int n = 1; taken(unique); ++n)
+            unique = AnsiString(name + "_" + std::to_string(n));
+        return unique;
     }
 
     std::string_view FFile;

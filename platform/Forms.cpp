@@ -63,6 +63,7 @@ FormStyle TForm::NativeStyle() const
     FormStyle s;
     s.Border = FBorderStyle != bsNone;
     s.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+    s.Dialog = FBorderStyle == bsDialog;
     s.SystemMenu = FBorderIcons & biSystemMenu;
     s.MinimizeButton = (FBorderIcons & biMinimize) && FBorderStyle != bsDialog;
     s.MaximizeButton = (FBorderIcons & biMaximize) && s.Sizeable;
@@ -394,7 +395,7 @@ const ClassInfo& TForm::StaticClassInfo()
                                throw PropValue::ValueError{"not a control that takes the focus"};
                            f.SetActiveControl(wc);
                        })
-            .Prop("Icon.Data", [](TForm& f, const PropValue& v) { f.Icon.SetData(v.AsData()); })
+            .Prop("Icon.Data", [](TForm& f, const PropValue& v) { f.Icon.SetData(v.AsIcon()); })
             .Prop("Scaled", [](TForm& f, const PropValue& v) { f.Scaled = v.AsBool(); })
             .Prop("PixelsPerInch", [](TForm& f, const PropValue& v) { f.PixelsPerInch = v.AsInt(); })
             .Prop("TextHeight", [](TForm& f, const PropValue& v) { f.TextHeight = v.AsInt(); })

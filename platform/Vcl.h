@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Classes.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Graphics.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "platform/ShellAPI.h"

@@ -193,7 +193,7 @@ const ClassInfo& TWinTaskbar::StaticClassInfo()
             .Creatable()
             .Prop("Hint", [](TWinTaskbar& t, const PropValue& v) { t.Hint = v.AsString(); })
             // The picture goes straight into the icon object, as loading does.
-            .Prop("Icon.Data", [](TWinTaskbar& t, const PropValue& v) { t.FIcon->SetData(v.AsData()); })
+            .Prop("Icon.Data", [](TWinTaskbar& t, const PropValue& v) { t.FIcon->SetData(v.AsIcon()); })
             .Event("OnClick", [](TWinTaskbar& t, TNotifyEvent e) { t.FOnClick = std::move(e); })
             .Event("OnDblClick", [](TWinTaskbar& t, TNotifyEvent e) { t.FOnDblClick = std::move(e); })
             .Reference("PopUpMenu",

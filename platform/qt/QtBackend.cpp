@@ -76,6 +76,11 @@ std::unique_ptr<ComboBoxPeer> QtBackend::CreateComboBox(WindowPeer& parent, HWND
     return std::make_unique<QtComboBoxPeer>(WidgetOf(parent), handle, name, QtPeerContext{*FEvents, *FBlocker});
 }
 
+std::unique_ptr<ImagePeer> QtBackend::CreateImage(WindowPeer& parent, HWND handle, const std::string& name)
+{
+    return std::make_unique<QtImagePeer>(WidgetOf(parent), handle, name, QtPeerContext{*FEvents, *FBlocker});
+}
+
 std::unique_ptr<MessageBoxPeer> QtBackend::ShowMessageBox(HWND handle, const AnsiString& text,
                                                           const AnsiString& caption, BeepKind icon)
 {

@@ -1,4 +1,5 @@
-// The control peers: label, button, combo box, and the message box.
+// The control peers: label, button, combo box, image, and the message box.
+#include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
 
 #include <QComboBox>
@@ -122,6 +123,24 @@ void QtComboBoxPeer::SetEditText(const AnsiString& text)
 {
     if (FWidget->isEditable())
         FWidget->setEditText(Decode(text));
+}
+
+QtImagePeer::QtImagePeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
+    : QtWindowPeer(Child<QLabel>(parent, name), handle, context)
+{
+    FWidget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void QtImagePeer::SetPicture(const std::string& icoFile)
+{
+    const QIcon icon = IconFromFile(icoFile);
+    if (icon.isNull()) {
+        FWidget->clear();
+        return;
+    }
+    // The file's first size, doubled pixel for pixel so it stays crisp.
+    const QSize size = icon.availableSizes().value(0, QSize(16, 16));
+    FWidget->setPixmap(icon.pixmap(size).scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 QtMessageBoxPeer::QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,

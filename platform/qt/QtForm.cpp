@@ -213,7 +213,7 @@ void QtFormPeer::SetCaption(const AnsiString& caption)
 void QtFormPeer::SetStyle(const FormStyle& style)
 {
     FStyle = style;
-    Qt::WindowFlags flags = Qt::Window;
+    Qt::WindowFlags flags = style.Dialog ? Qt::Dialog : Qt::Window;
     if (!style.Border) {
         flags |= Qt::FramelessWindowHint;
     } else if (!style.SystemMenu || !style.MinimizeButton || !style.MaximizeButton) {

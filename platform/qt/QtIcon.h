@@ -8,7 +8,8 @@
 
 namespace vcl {
 
-// A null QIcon when the bytes hold no picture that can be read.
+// The bytes are a picture the layer has read already (a description's
+// icons are checked as they are read); no bytes make a null QIcon.
 QIcon IconFromFile(const std::string& icoFile);
 
 }  // namespace vcl

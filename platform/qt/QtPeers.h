@@ -135,6 +135,12 @@ public:
     void SetEditText(const AnsiString& text) override;
 };
 
+class QtImagePeer final : public QtWindowPeer<ImagePeer, QLabel> {
+public:
+    QtImagePeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
+    void SetPicture(const std::string& icoFile) override;
+};
+
 class QtMessageBoxPeer final : public MessageBoxPeer {
 public:
     QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,

@@ -93,7 +93,7 @@ public:
     }
     void SetCaption(const AnsiString& caption) override { W().Text = caption; }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
-    void SetIcon(const std::string&) override {}
+    void SetIcon(const std::string& icoFile) override { W().Picture = icoFile; }
     void SetTabOrder(const std::vector<WindowPeer*>& order) override
     {
         std::vector<HWND> handles;
@@ -129,6 +129,12 @@ public:
             w.Text = index >= 0 && index < static_cast<int>(w.Items.size()) ? w.Items[index] : AnsiString();
     }
     void SetEditText(const AnsiString& text) override { W().Text = text; }
+};
+
+class SimImagePeer final : public SimPeer<ImagePeer> {
+public:
+    using SimPeer::SimPeer;
+    void SetPicture(const std::string& icoFile) override { W().Picture = icoFile; }
 };
 
 class SimMessageBoxPeer final : public MessageBoxPeer, public SimHandle {
@@ -346,6 +352,12 @@ std::unique_ptr<ComboBoxPeer> SimBackend::CreateComboBox(WindowPeer& parent, HWN
 {
     Add(Kind::ComboBox, handle, HandleOf(parent), name);
     return std::make_unique<SimComboBoxPeer>(*this, handle);
+}
+
+std::unique_ptr<ImagePeer> SimBackend::CreateImage(WindowPeer& parent, HWND handle, const std::string& name)
+{
+    Add(Kind::Image, handle, HandleOf(parent), name);
+    return std::make_unique<SimImagePeer>(*this, handle);
 }
 
 std::unique_ptr<MessageBoxPeer> SimBackend::ShowMessageBox(HWND handle, const AnsiString& text,

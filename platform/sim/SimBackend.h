@@ -33,7 +33,7 @@ struct SimStop {};
 
 class SimBackend final : public Backend, public EventSource, public DesktopServices {
 public:
-    enum class Kind { Form, Label, Button, ComboBox, MessageBox, PopupMenu };
+    enum class Kind { Form, Label, Button, ComboBox, Image, MessageBox, PopupMenu };
     enum class Mouse { Left, Right, Middle };
 
     struct Window {
@@ -58,6 +58,7 @@ public:
         int ColorChanges = 0;
         bool InTaskbar = false;  // a form's own taskbar button
         bool Minimized = false;
+        std::string Picture;  // an image's picture or a form's icon: .ico bytes
         std::vector<AcceleratedText> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
         std::string TextUtf8() const { return Text.ToUtf8(); }
@@ -127,6 +128,7 @@ public:
     std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
+    std::unique_ptr<ImagePeer> CreateImage(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
                                                    BeepKind icon) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;

@@ -1,5 +1,6 @@
 #include "tests/support/SimProgram.h"
 
+#include "about/Unit3.h"
 #include "alert/Unit2.h"
 #include "main/Unit1.h"
 
@@ -44,6 +45,7 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     // The program's globals start as at a fresh process.
     Form1 = nullptr;
     Form2 = nullptr;
+    Form3 = nullptr;
     Vehicle = AnsiString();
     DepartTime = AnsiString();
     DepartMinute = NoticeMinutes = AlarmArmed = 0;
