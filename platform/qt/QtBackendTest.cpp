@@ -4,6 +4,7 @@
 // conformance suite.
 #include "platform/SysUtils.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtTestWidgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,13 +31,7 @@ AnsiString U(const char* utf8) { return AnsiString::FromUtf8(utf8); }
 template <class T>
 T* Widget(const char* name)
 {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name)
-            return qobject_cast<T*>(top);
-        if (auto* child = top->findChild<T*>(name))
-            return child;
-    }
-    return nullptr;
+    return FindWidget<T>(QString::fromUtf8(name));
 }
 
 void SendKey(QWidget* target, int key, const QString& text = {})

@@ -1,6 +1,7 @@
 // The backend checks, on Qt (offscreen): the person's input synthesised on
 // the widgets themselves.
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtTestWidgets.h"
 #include "tests/platform/BackendConformance.h"
 
 #include <QApplication>
@@ -58,14 +59,7 @@ private:
     template <class W>
     W* Find(const std::string& name)
     {
-        const QString objectName = QString::fromStdString(name);
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == objectName)
-                return qobject_cast<W*>(top);
-            if (auto* child = top->findChild<W*>(objectName))
-                return child;
-        }
-        return nullptr;
+        return vcl::FindWidget<W>(QString::fromStdString(name));
     }
 
     vcl::QtBackend B;

@@ -12,18 +12,8 @@ using Mouse = vcl::SimBackend::Mouse;
 
 namespace {
 
-class About : public testing::Test {
+class About : public testing_support::BusAt0745 {
 protected:
-    SimProgram Program{testing_support::At(7, 30)};
-    vcl::SimBackend& Sim = Program.Sim;
-
-    void SetUp() override
-    {
-        Program.WriteFile("time.dat", "07:45\r\n");
-        Program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
-    }
-    vcl::TDateTime T(int hour, int minute, int second, int ms = 0) { return Sim.Time(hour, minute, second, ms); }
-    void Step(vcl::TDateTime when, std::function<void()> step) { Sim.At(when, std::move(step)); }
     // Opens the box through the tray menu's second item.
     void OpenFromTheMenu()
     {

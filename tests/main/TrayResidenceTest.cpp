@@ -18,20 +18,8 @@ std::ostream& operator<<(std::ostream& out, Residence r)
     return out << (r == Residence::OnScreen ? "on screen" : r == Residence::InTray ? "in the tray" : "alerting");
 }
 
-class Residing : public testing::Test {
+class Residing : public testing_support::BusAt0745 {
 protected:
-    // 07:30 with a 07:45 bus and notice 10: the alert opens at 07:35.
-    SimProgram Program{testing_support::At(7, 30)};
-    vcl::SimBackend& Sim = Program.Sim;
-
-    void SetUp() override
-    {
-        Program.WriteFile("time.dat", "07:45\r\n");
-        Program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
-    }
-    vcl::TDateTime T(int hour, int minute, int second = 0) { return Sim.Time(hour, minute, second); }
-    void Step(vcl::TDateTime when, std::function<void()> step) { Sim.At(when, std::move(step)); }
-
     bool MainShowing() const { return Sim.Get("Form1").Showing(); }
     bool TaskbarButton() const { return Sim.Get("Form1").InTaskbar; }
     bool TrayIcon() const { return !Sim.TrayIcons().empty(); }

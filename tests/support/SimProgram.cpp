@@ -61,4 +61,15 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     }
 }
 
+BusAt0745::BusAt0745()
+{
+    Program.WriteFile("time.dat", "07:45\r\n");
+    Program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");  // バス
+}
+
+vcl::TDateTime BusAt0745::T(int hour, int minute, int second, int ms) const
+{
+    return Sim.Time(hour, minute, second, ms);
+}
+
 }  // namespace testing_support

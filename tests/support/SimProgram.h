@@ -5,6 +5,8 @@
 
 #include "platform/sim/SimBackend.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,5 +39,18 @@ private:
 
 // A default 1 Dec 2026 start at the given time of day.
 vcl::TDateTime At(int hour, int minute, int second = 0, int ms = 0);
+
+// The program started at 07:30 with one bus at 07:45 and the notice time
+// 10: its alert opens at 07:35.
+class BusAt0745 : public ::testing::Test {
+protected:
+    BusAt0745();
+    // A moment of the first day.
+    vcl::TDateTime T(int hour, int minute, int second = 0, int ms = 0) const;
+    void Step(vcl::TDateTime when, std::function<void()> step) { Sim.At(when, std::move(step)); }
+
+    SimProgram Program{At(7, 30)};
+    vcl::SimBackend& Sim = Program.Sim;
+};
 
 }  // namespace testing_support
