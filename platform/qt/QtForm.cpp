@@ -7,6 +7,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 
@@ -14,25 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 namespace vcl {
 namespace {
-
-class FormWidget final : public QWidget {
-public:
-    explicit FormWidget(std::function<void()> onClose) : FOnClose(std::move(onClose)) {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        FOnClose();
-    }
-
-private:
-    std::function<void()> FOnClose;
-};
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
@@ -87,6 +73,32 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
 }
 
 }  // namespace
+
+FormWidget::FormWidget(std::function<void()> onClose) : FOnClose(std::move(onClose))
+{
+    // The form paints all of its background itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWidget::SetBackground(const QColor& color)
+{
+    if (color == FBackground)
+        return;
+    FBackground = color;
+    update();
+}
+
+void FormWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    FOnClose();
+}
+
+void FormWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), FBackground);
+}
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 {
@@ -196,13 +208,10 @@ void QtFormPeer::SetFocus()
     FWidget->activateWindow();
 }
 
-void QtFormPeer::SetColor(TColor color)
-{
-    QPalette palette = FWidget->palette();
-    palette.setColor(QPalette::Window, ToQColor(color));
-    FWidget->setPalette(palette);
-    FWidget->setAutoFillBackground(true);
-}
+// Painted by the form, not set through the palette: a palette change
+// would reach every control on it and make Qt cache their pictures anew
+// at every flash of the alert.
+void QtFormPeer::SetColor(TColor color) { FWidget->SetBackground(ToQColor(color)); }
 
 void QtFormPeer::SetCaption(const AnsiString& caption)
 {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <unordered_set>
 
 namespace vcl {
@@ -83,10 +84,25 @@ protected:
     QtPeerContext FContext;
 };
 
+// A form's window: it paints its own background, and asks before closing.
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(std::function<void()> onClose);
+    void SetBackground(const QColor& color);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void()> FOnClose;
+    QColor FBackground = Qt::white;
+};
+
 // A top-level form. Closing it is the layer's decision: the request is
 // reported and the window stays. The window manager places it; only its
 // client size is the layer's.
-class QtFormPeer final : public QtWindowPeer<FormPeer, QWidget> {
+class QtFormPeer final : public QtWindowPeer<FormPeer, FormWidget> {
 public:
     QtFormPeer(HWND handle, const std::string& name, QtPeerContext context);
     ~QtFormPeer() override;
