@@ -272,7 +272,11 @@ void TForm::WndProc(TMessage& message)
         Close();
         break;
     case CM_FOREGROUND:
-        if (GetVisible() && !FMinimizedWithApplication) {
+        // A form behind a modal one hands the foreground to the modal one,
+        // which has the keyboard meanwhile.
+        if (TForm* modal = DisabledBySystem() ? Screen->ModalForm() : nullptr) {
+            message.Result = MessageLoop::Current().Send(modal->Handle(), CM_FOREGROUND, 0, 0);
+        } else if (GetVisible() && !FMinimizedWithApplication) {
             Screen->FActiveForm = this;
             Peer()->SetFocus();
             message.Result = 1;
@@ -316,6 +320,14 @@ void TScreen::ShowApplicationWindow(int command)
     }
     if (FMainForm)
         FMainForm->SendInTaskbar();
+}
+
+TForm* TScreen::ModalForm() const
+{
+    for (auto it = FForms.rbegin(); it != FForms.rend(); ++it)
+        if ((*it)->InModalLoop() && !(*it)->DisabledBySystem())
+            return *it;
+    return nullptr;
 }
 
 void TScreen::ForegroundApplication()

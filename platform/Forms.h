@@ -93,6 +93,7 @@ public:
     // active already. A form that is not showing yet is left alone (showing
     // it activates it); a disabled one raises EInvalidOperation.
     void SetFocus() override;
+    bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
     // Minimised with the application window: hidden from the screen while
     // Visible stays as it is.
     bool MinimizedWithApplication() const { return FMinimizedWithApplication; }
@@ -135,7 +136,6 @@ private:
     bool FMinimizedWithApplication = false;
     // While the form's modal loop runs: where to tell it the form is gone.
     bool* FModalLoopDestroyed = nullptr;
-    bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
 };
 
 class TScreen : public TComponent {
@@ -159,6 +159,8 @@ public:
     bool TaskbarButton() const { return FTaskbarButton; }
     // Makes the active form the foreground window, if it shows.
     void ForegroundApplication();
+    // The form whose modal loop runs innermost, or null.
+    TForm* ModalForm() const;
 
 private:
     friend class TForm;

@@ -125,6 +125,9 @@ TEST_F(Residing, ClickingTheIconDuringAnAlertBringsTheButtonBackAndKeepsTheAlert
         EXPECT_FALSE(TrayIcon());
         EXPECT_TRUE(AlertShowing());
         EXPECT_FALSE(Sim.Get("Form1").Enabled);  // the alert is still modal
+        // The click's foreground call went on to the alert, which keeps
+        // the keyboard.
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
         EXPECT_TRUE(Sim.Click("Form2.Button1"));
     });
     Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });

@@ -1,0 +1,172 @@
+"""The real program in the system tray, on both kinds of tray host: XEmbed
+(trayer) and StatusNotifierItem (the watcher and a gtk panel), and on a
+desktop without any. Driven as a person would: the hide button, clicks
+and the right button on the icon, the pop-up menu, an alert from the
+tray."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from desktop import Desktop
+
+BUS = "バス".encode("cp932")
+MAIN = "とことこべる"
+HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
+
+
+class TrayBase:
+    """The cases, for a desktop with the tray host TRAY."""
+    TRAY = None
+    PROGRAM = None
+    SHOTS = None
+
+    def setUp(self):
+        self.desktop = Desktop(tray=self.TRAY).__enter__()
+        self.dir = tempfile.mkdtemp(prefix="tokotoko-tray-")
+        with open(os.path.join(self.dir, "time.dat"), "wb") as f:
+            f.write(b"07:45\r\n")
+        with open(os.path.join(self.dir, "trans.dat"), "wb") as f:
+            f.write(BUS + b"\r\n")
+
+    def tearDown(self):
+        self.desktop.__exit__(None, None, None)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self, faketime=None):
+        argv = [self.PROGRAM]
+        if faketime:
+            argv = ["faketime", "-f", faketime] + argv
+        self.proc = self.desktop.spawn(argv, cwd=self.dir, stderr=subprocess.PIPE)
+        self.main = self.desktop.wait_for(lambda: self.desktop.window(MAIN), "the main window")
+        return self.main
+
+    # What a person sees
+    def on_screen(self):
+        return self.desktop.is_viewable(self.main)
+
+    def button(self):
+        return self.desktop.has_taskbar_button(self.main)
+
+    def wait_state(self, on_screen, button, icon, what):
+        d = self.desktop
+        d.wait_for(lambda: self.on_screen() == on_screen and self.button() == button
+                   and bool(d.tray_icon()) == icon and (icon or not any(d._icon_state())), what)
+
+    def hide(self):
+        x, y, _, _ = self.desktop.geometry(self.main)
+        self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+        self.wait_state(False, False, True, "the program in the tray")
+
+    def open_tray_menu(self):
+        """The program's own menu, from the right button on the icon."""
+        d = self.desktop
+        if self.TRAY == "sni":
+            return d.open_menu(lambda: d.sni_call("ContextMenu"))
+        return d.open_menu(lambda: d.click_tray_icon("right"))
+
+    def left_click(self):
+        if self.TRAY == "sni":
+            self.desktop.sni_call("Activate")
+        else:
+            self.desktop.click_tray_icon("left")
+
+    # The cases
+    def test_hide_then_a_click_or_the_menu_brings_it_back(self):
+        self.start()
+        self.wait_state(True, True, False, "the program on screen, no icon")
+        self.hide()
+        self.left_click()
+        self.wait_state(True, True, False, "the program back on screen")
+        self.hide()
+        items = self.open_tray_menu()
+        self.assertEqual([i.name.replace("&", "") for i in items], ["Active(A)", "About(B)"])
+        self.desktop.choose_menu_item(items, "Active(A)")
+        self.wait_state(True, True, False, "the program back through the menu")
+        self.assertIsNone(self.proc.poll())
+
+    def test_an_alert_from_the_tray_shows_the_main_window_behind_it(self):
+        d = self.desktop
+        self.start(faketime="@2026-12-15 07:34:40")
+        self.hide()
+        alert = d.wait_for(lambda: d.window("時間だよ"), "the alert", timeout=30)
+        d.wait_for(lambda: self.on_screen() and not self.button() and d.tray_icon(),
+                   "the main window behind the alert, the icon in the tray")
+        self.assertFalse(d.has_taskbar_button(alert))
+        if self.TRAY == "sni":
+            # The icon answers while the alert is modal: its activation
+            # brings the taskbar button back and takes the icon away; the
+            # alert stays. (On XEmbed the full-screen alert covers the
+            # panel: no pointer can reach the icon.)
+            self.left_click()
+            d.wait_for(lambda: self.button() and not d.tray_icon(), "the button back during the alert")
+            self.assertTrue(d.window("時間だよ"))
+        d.run(["xdotool", "key", "Return"])
+        d.wait_for(lambda: not d.window("時間だよ"), "the alert to close")
+        self.wait_state(False, False, True, "the program in the tray after the acknowledgement")
+
+    def test_about_from_the_menu_keeps_the_program_in_the_tray(self):
+        d = self.desktop
+        self.start()
+        self.hide()
+        d.choose_menu_item(self.open_tray_menu(), "About(B)")
+        box = d.wait_for(lambda: d.window("あばうと"), "the about box")
+        x, y, w, h = d.geometry(box)
+        self.assertEqual((w, h), (220, 171))
+        self.assertLessEqual(abs(x + w // 2 - d.width // 2), 2)
+        self.assertLessEqual(abs(y + h // 2 - d.height // 2), 20)
+        texts = d.wait_for(lambda: (t := d.accessible_texts()) and "もろぺ95" in t and t, "the box's texts")
+        for text in ("とことこべる", "for", "V0.10α"):
+            self.assertIn(text, texts)
+        self.assertEqual(d.run(["xdotool", "getwindowfocus"]).strip(), box)
+        if self.SHOTS and self.TRAY == "xembed":
+            shot = d.screenshot(os.path.join(self.SHOTS, "about-full.png"))
+            subprocess.run(["convert", shot, "-crop", f"{w + 20}x{h + 44}+{x - 10}+{y - 34}",
+                            os.path.join(self.SHOTS, "about.png")])
+        d.run(["xdotool", "key", "Return"])
+        d.wait_for(lambda: not d.window("あばうと"), "the box to close")
+        self.wait_state(False, False, True, "the program still in the tray")
+
+
+class TrayOnXEmbed(TrayBase, unittest.TestCase):
+    TRAY = "xembed"
+
+
+class TrayOnStatusNotifierItem(TrayBase, unittest.TestCase):
+    TRAY = "sni"
+
+
+class NoTrayHost(unittest.TestCase):
+    PROGRAM = None
+
+    def test_hiding_only_minimises_and_keeps_the_taskbar_button(self):
+        with Desktop(tray=None) as d:
+            work = tempfile.mkdtemp(prefix="tokotoko-tray-")
+            try:
+                with open(os.path.join(work, "time.dat"), "wb") as f:
+                    f.write(b"07:45\r\n")
+                with open(os.path.join(work, "trans.dat"), "wb") as f:
+                    f.write(BUS + b"\r\n")
+                proc = d.spawn([self.PROGRAM], cwd=work)
+                main = d.wait_for(lambda: d.window(MAIN), "the main window")
+                x, y, _, _ = d.geometry(main)
+                d.wait_for(lambda: d.run(["xdotool", "getwindowfocus"]).strip() == main, "the window active")
+                d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+                d.wait_for(lambda: not d.is_viewable(main), "the window minimised")
+                self.assertTrue(d.has_taskbar_button(main))
+                self.assertIn("_NET_WM_STATE_HIDDEN", d.window_states(main))
+                self.assertIsNone(proc.poll())
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+
+def load(program, shots):
+    """The tray cases for the program, screenshots kept in shots."""
+    for case in (TrayBase, NoTrayHost):
+        case.PROGRAM = program
+    TrayBase.SHOTS = shots
+    loader = unittest.defaultTestLoader
+    return unittest.TestSuite(loader.loadTestsFromTestCase(c)
+                              for c in (TrayOnXEmbed, TrayOnStatusNotifierItem, NoTrayHost))
