@@ -17,10 +17,21 @@ class Desktop:
         self.env = None
 
     def __enter__(self):
-        # -displayfd lets Xvfb pick a free display number itself.
+        try:
+            return self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+
+    def _start(self):
+        # -displayfd lets Xvfb pick a free display number itself. Without
+        # -noreset it starts afresh whenever its last client leaves, as a
+        # short-lived xwininfo may before openbox has connected, and the
+        # clients connecting meanwhile die.
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
@@ -40,6 +51,11 @@ class Desktop:
                 self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         self.spawn(["openbox", "--sm-disable"])
+        # openbox publishes its client list at the end of its start-up. A
+        # tray host started earlier has been seen to leave its panel
+        # unmanaged at 0,0, over the corner of a full-screen window.
+        self.wait_for(lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root", "_NET_CLIENT_LIST"]),
+                      "the window manager")
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                     "--width", "96", "--height", "24"])
         self.wait_for(lambda: "panel" in self.tree(), "the tray host")
@@ -47,18 +63,24 @@ class Desktop:
 
     def __exit__(self, *exc):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            self._end(p)
         if getattr(self, "dbus_pid", None):
             try:
                 os.kill(self.dbus_pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if getattr(self, "runtime", None):
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    @staticmethod
+    def _end(p):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
 
     def spawn(self, argv, **kw):
         p = subprocess.Popen(argv, env=kw.pop("env", self.env), stdout=kw.pop("stdout", subprocess.DEVNULL),
@@ -72,15 +94,25 @@ class Desktop:
     def tree(self):
         return self.run(["xwininfo", "-root", "-tree"])
 
-    @staticmethod
-    def wait_for(cond, what, timeout=20.0):
+    def wait_for(self, cond, what, timeout=20.0):
         end = time.time() + timeout
+        wake = time.time() + 0.5
         while time.time() < end:
             value = cond()
             if value:
                 return value
+            if time.time() > wake:
+                self.wake_window_manager()
+                wake = time.time() + 0.5
             time.sleep(0.05)
         raise AssertionError(f"timed out waiting for {what}")
+
+    def wake_window_manager(self):
+        """openbox may fall asleep with a window's map request already read
+        into its own queue, and manage nothing until another event comes; a
+        change of a root property is one. Waits do this every half second."""
+        if self.env:
+            self.run(["xprop", "-root", "-f", "_TOKOTOKO_WAKE", "8s", "-set", "_TOKOTOKO_WAKE", "1"])
 
     def window(self, title):
         """The id of a mapped window with this title, or None."""
