@@ -1,18 +1,34 @@
 """A throwaway X desktop for end-to-end tests: Xvfb, a window manager, a
-tray host and an accessibility bus, plus the ways a person looks at it."""
+tray host and an accessibility bus, plus the ways a person looks at it.
+
+Two kinds of tray host: "xembed", the old system tray protocol (trayer: the
+icon is an X window embedded in the panel), and "sni", StatusNotifierItem
+over D-Bus (status-notifier-watcher plus the gtk-sni-tray panel, which
+draws the icon itself). Qt picks one of them at its first tray object and
+takes SNI only when a host is registered with the watcher by then, so the
+host is ready before __enter__ returns."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
+WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+SNI_PANEL = "gtk-sni-tray-standalone"
+SNI_ICON = 32
+
 
 class Desktop:
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, tray="xembed"):
+        if tray not in ("xembed", "sni", None):
+            raise ValueError(f"unknown tray host {tray!r}")
         self.width, self.height = width, height
+        self.tray = tray
         self.procs = []
+        self.tray_procs = []
         self.display = None
         self.env = None
 
@@ -56,9 +72,7 @@ class Desktop:
         # unmanaged at 0,0, over the corner of a full-screen window.
         self.wait_for(lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root", "_NET_CLIENT_LIST"]),
                       "the window manager")
-        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                    "--width", "96", "--height", "24"])
-        self.wait_for(lambda: "panel" in self.tree(), "the tray host")
+        self.start_tray()
         return self
 
     def __exit__(self, *exc):
@@ -130,6 +144,22 @@ class Desktop:
                     val[key] = int(line.split(":")[1])
         return (val["Absolute upper-left X"], val["Absolute upper-left Y"], val["Width"], val["Height"])
 
+    def is_viewable(self, wid):
+        """Whether the window and all its ancestors are mapped."""
+        return "Map State: IsViewable" in self.run(["xwininfo", "-id", str(wid)])
+
+    def _windows(self, argv=("-tree",)):
+        """(depth, id, name, x, y, w, h) of the windows xwininfo lists from the
+        root, x and y on the screen."""
+        found = []
+        for line in self.run(["xwininfo", "-root", *argv]).splitlines():
+            m = re.match(r'( *)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): .*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+ +'
+                         r'\+(-?\d+)\+(-?\d+)$', line)
+            if m:
+                indent, wid, name, w, h, x, y = m.groups()
+                found.append((len(indent), wid, name, int(x), int(y), int(w), int(h)))
+        return found
+
     def screenshot(self, path):
         subprocess.run(["import", "-silent", "-window", "root", path], env=self.env, check=True)
         return path
@@ -165,3 +195,80 @@ print("\n".join(t for t in texts if t))
 """
         return subprocess.run(["/usr/bin/python3", "-c", script, app], env=self.env, capture_output=True,
                               text=True, timeout=30).stdout.splitlines()
+
+    # The tray host
+
+    def start_tray(self, kind=None):
+        """Starts the tray host chosen at construction, or kind ("xembed",
+        "sni") when given: after stop_tray or on a tray=None desktop. Waits
+        until a program that starts now would put its icon there."""
+        self.tray = kind or self.tray
+        if self.tray == "xembed":
+            self.tray_procs = [self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                           "--width", "96", "--height", "24"])]
+            self.wait_for(self._trayer_panel, "the tray host")
+        elif self.tray == "sni":
+            self.tray_procs = [self.spawn(["status-notifier-watcher"])]
+            self.wait_for(lambda: self._watcher("ProtocolVersion"), "the StatusNotifierWatcher")
+            # The panel quits at once when no watcher answers; its own -w
+            # races with ours.
+            self.tray_procs.append(self.spawn([SNI_PANEL, "--bottom", "--end", "-s", str(SNI_ICON)]))
+            self.wait_for(self.host_registered, "the StatusNotifierHost")
+            panel = self.wait_for(self._sni_panel, "the StatusNotifierHost's panel")
+            self.sni_empty = self._pixels(self._sni_slot(panel))
+
+    def stop_tray(self):
+        """Ends the tray host, as when a panel quits or crashes."""
+        for p in reversed(self.tray_procs):
+            self._end(p)
+        self.tray_procs = []
+        if self.tray == "xembed":
+            self.wait_for(lambda: not self._trayer_panel(), "the tray host to go")
+        elif self.tray == "sni":
+            self.wait_for(lambda: not self._watcher("ProtocolVersion"), "the StatusNotifierWatcher to go")
+
+    def _trayer_panel(self):
+        """trayer's panel while it is shown."""
+        return next((w for w in self._windows() if w[2] == "panel" and self.is_viewable(w[1])), None)
+
+    def _sni_panel(self):
+        """(x, y, w, h) of the gtk-sni-tray panel while it is shown."""
+        return next((w[3:] for w in self._windows() if w[2] == SNI_PANEL and w[6] == SNI_ICON
+                     and self.is_viewable(w[1])), None)
+
+    @staticmethod
+    def _sni_slot(panel):
+        """Where the panel draws an icon: at its end, SNI_ICON square."""
+        x, y, w, h = panel
+        return (x + w - SNI_ICON, y, SNI_ICON, SNI_ICON)
+
+    def _pixels(self, area):
+        x, y, w, h = area
+        return subprocess.run(["import", "-silent", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
+                               "rgb:-"], env=self.env, capture_output=True, check=True).stdout
+
+    def _gdbus(self, dest, path, method, *args):
+        """A D-Bus call on the session bus: its reply as gdbus prints it, or
+        None when it fails."""
+        r = subprocess.run(["gdbus", "call", "--session", "--timeout", "5", "--dest", dest, "--object-path", path,
+                            "--method", method, "--", *map(str, args)],
+                           env=self.env, capture_output=True, text=True)
+        return r.stdout.strip() if r.returncode == 0 else None
+
+    def _watcher(self, prop):
+        return self._gdbus(*WATCHER, "org.freedesktop.DBus.Properties.Get", WATCHER[0], prop)
+
+    def host_registered(self):
+        """Whether the StatusNotifierWatcher has a host: the moment Qt's
+        first tray object decides between SNI and XEmbed, it takes SNI only
+        when this is true."""
+        return self._watcher("IsStatusNotifierHostRegistered") == "(<true>,)"
+
+    def sni_items(self):
+        """(bus name, object path) of each item registered with the watcher."""
+        out = self._watcher("RegisteredStatusNotifierItems") or ""
+        items = []
+        for entry in re.findall(r"'([^']*)'", out):
+            name, slash, path = entry.partition("/")
+            items.append((name, "/" + path if slash else "/StatusNotifierItem"))
+        return items
