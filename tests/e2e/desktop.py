@@ -29,6 +29,7 @@ class Desktop:
         self.tray = tray
         self.procs = []
         self.tray_procs = []
+        self.last_click = 0.0
         self.display = None
         self.env = None
 
@@ -272,3 +273,75 @@ print("\n".join(t for t in texts if t))
             name, slash, path = entry.partition("/")
             items.append((name, "/" + path if slash else "/StatusNotifierItem"))
         return items
+
+    # The tray icon
+
+    def _xembed_icons(self):
+        """(x, y, w, h) of the icons embedded in trayer's panel: its children
+        bigger than trayer's own 1x1 one, each holding a program's window."""
+        tree = self._windows()
+        panel = next((i for i, w in enumerate(tree) if w[2] == "panel"), None)
+        if panel is None:
+            return []
+        depth, icons = tree[panel][0], []
+        for w in tree[panel + 1:]:
+            if w[0] <= depth:
+                break
+            if w[0] == depth + 3 and w[5] > 1 and w[6] > 1 and self.is_viewable(w[1]):
+                icons.append(w[3:])
+        return icons
+
+    def _icon_state(self):
+        """(whether the tray knows the icon, whether it is drawn)."""
+        if self.tray == "xembed":
+            shown = bool(self._xembed_icons())
+            return shown, shown
+        if self.tray == "sni":
+            panel = self._sni_panel()
+            drawn = panel is not None and self._pixels(self._sni_slot(panel)) != self.sni_empty
+            return bool(self.sni_items()), drawn
+        return False, False
+
+    def tray_icon(self):
+        """(x, y, w, h) of the tray icon on the screen while the tray shows
+        one, else None. XEmbed: a window embedded in trayer's panel; SNI: an
+        item registered with the watcher that the panel draws (pixels other
+        than its empty look). One icon at a time on these desktops."""
+        if all(self._icon_state()):
+            return self._xembed_icons()[0] if self.tray == "xembed" else self._sni_slot(self._sni_panel())
+        return None
+
+    def wait_tray_icon(self, timeout=20.0):
+        """Waits for the tray icon to be shown; its (x, y, w, h)."""
+        return self.wait_for(self.tray_icon, "the tray icon", timeout)
+
+    def wait_no_tray_icon(self, timeout=20.0):
+        """Waits until the tray neither knows the icon nor draws it."""
+        self.wait_for(lambda: not any(self._icon_state()), "the tray icon to go", timeout)
+
+    CLICKS = {"left": ["1"], "double": ["--repeat", "2", "--delay", "60", "1"], "right": ["3"], "middle": ["2"]}
+
+    def click_tray_icon(self, how="left"):
+        """Clicks the middle of the tray icon once it is shown: how is "left",
+        "double" (two left clicks 60 ms apart), "right" or "middle". Clicks
+        are kept more than a double-click time (400 ms in Qt and GTK) apart,
+        as a person's separate clicks are: a left click and a double click
+        would make a double click and a single one."""
+        x, y, w, h = self.wait_tray_icon()
+        time.sleep(max(0.0, self.last_click + 0.5 - time.time()))
+        # No --sync: it waits for the pointer to move, forever if it is there.
+        self.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", *self.CLICKS[how]])
+        self.last_click = time.time()
+
+    def sni_call(self, method, x=None, y=None):
+        """Calls Activate, SecondaryActivate or ContextMenu of the registered
+        StatusNotifierItem with a position (default: the icon's middle), as a
+        panel would on a click, without the panel. The pointer is put there
+        first, where a click would have left it."""
+        name, path = self.wait_for(lambda: (items := self.sni_items()) and items[0], "a StatusNotifierItem")
+        if x is None:
+            ix, iy, w, h = self.wait_tray_icon()
+            x, y = ix + w // 2, iy + h // 2
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+        if self._gdbus(name, path, "org.kde.StatusNotifierItem." + method, x, y) is None:
+            raise AssertionError(f"{method} on {name}{path} failed")
