@@ -8,6 +8,8 @@ draws the icon itself). Qt picks one of them at its first tray object and
 takes SNI only when a host is registered with the watcher by then, so the
 host is ready before __enter__ returns."""
 
+import collections
+import json
 import os
 import re
 import shutil
@@ -19,6 +21,46 @@ import time
 WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
 SNI_PANEL = "gtk-sni-tray-standalone"
 SNI_ICON = 32
+
+# One entry of a pop-up menu as the accessibility bus shows it; x, y, w, h
+# on the screen.
+MenuItem = collections.namedtuple("MenuItem", "name role enabled x y w h")
+
+# Appends a JSON line {"app", "items"} to the file argv[1] each time a shown
+# menu is told of on the accessibility bus. A Qt pop-up menu is no child of
+# its application in the accessible tree: its own events are the only way
+# to it. The file appears once the listener is registered.
+MENU_LISTENER = r"""
+import json, sys, pyatspi
+out = sys.argv[1]
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return [e.x, e.y, e.width, e.height]
+def shown_menu(node):
+    near = [node, node.parent] + [node.getChildAtIndex(i) for i in range(node.childCount)]
+    for n in near:
+        if (n is not None and n.getRoleName() in ("menu", "popup menu") and n.childCount
+                and n.getState().contains(pyatspi.STATE_SHOWING) and extents(n)[0] > -(1 << 30)):
+            return n
+def on_event(event):
+    try:
+        menu = shown_menu(event.source)
+        if menu is None:
+            return
+        items = []
+        for i in range(menu.childCount):
+            c = menu.getChildAtIndex(i)
+            items.append([c.name, c.getRoleName(), c.getState().contains(pyatspi.STATE_ENABLED)] + extents(c))
+        line = json.dumps({"app": event.source.getApplication().name, "items": items})
+        with open(out, "a") as f:
+            f.write(line + "\n")
+    except Exception:
+        pass
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
+                                       "window:create")
+open(out, "a").close()
+pyatspi.Registry.start()
+"""
 
 
 class Desktop:
@@ -67,6 +109,12 @@ class Desktop:
             if line.startswith("DBUS_SESSION_BUS_PID="):
                 self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # Listening before any program starts: a program learns of listeners
+        # that come later only asynchronously, and would not tell of a menu
+        # it pops up meanwhile.
+        self.menus_log = os.path.join(self.runtime, "menus.jsonl")
+        self.spawn(["/usr/bin/python3", "-c", MENU_LISTENER, self.menus_log])
+        self.wait_for(lambda: os.path.exists(self.menus_log), "the menu listener on the accessibility bus")
         self.spawn(["openbox", "--sm-disable"])
         # openbox publishes its client list at the end of its start-up. A
         # tray host started earlier has been seen to leave its panel
@@ -148,6 +196,10 @@ class Desktop:
     def is_viewable(self, wid):
         """Whether the window and all its ancestors are mapped."""
         return "Map State: IsViewable" in self.run(["xwininfo", "-id", str(wid)])
+
+    def _atoms(self, wid, prop):
+        out = self.run(["xprop", "-id", str(wid), prop])
+        return set(re.findall(r"[A-Z_]+", out.split("=", 1)[1])) if "=" in out else set()
 
     def _windows(self, argv=("-tree",)):
         """(depth, id, name, x, y, w, h) of the windows xwininfo lists from the
@@ -345,3 +397,56 @@ print("\n".join(t for t in texts if t))
         self.run(["xdotool", "mousemove", str(x), str(y)])
         if self._gdbus(name, path, "org.kde.StatusNotifierItem." + method, x, y) is None:
             raise AssertionError(f"{method} on {name}{path} failed")
+
+    # Pop-up menus
+
+    def popups(self, wm_class=None):
+        """Ids of the shown pop-up windows (menus, not tooltips): viewable
+        override-redirect top-level windows on the screen, optionally only
+        those whose WM_CLASS has wm_class."""
+        found = []
+        for _, wid, _, x, y, w, h in self._windows(["-children"]):
+            if w <= 1 or h <= 1 or x + w <= 0 or y + h <= 0 or x >= self.width or y >= self.height:
+                continue
+            info = self.run(["xwininfo", "-id", wid])
+            if "Map State: IsViewable" not in info or "Override Redirect State: yes" not in info:
+                continue
+            if "_NET_WM_WINDOW_TYPE_TOOLTIP" in self._atoms(wid, "_NET_WM_WINDOW_TYPE"):
+                continue
+            if wm_class and f'"{wm_class}"' not in self.run(["xprop", "-id", wid, "WM_CLASS"]):
+                continue
+            found.append(str(int(wid, 16)))
+        return found
+
+    def open_menu(self, action, app="tokotoko-bell", timeout=20.0):
+        """Does action() (a click, a key, a D-Bus call) and returns the items
+        of the menu app shows on it, [MenuItem], as the accessibility bus
+        tells them. The menu of an SNI panel is app SNI_PANEL's."""
+        with open(self.menus_log) as f:
+            seen = len(f.readlines())
+        action()
+
+        def shown():
+            with open(self.menus_log) as f:
+                for line in f.readlines()[seen:]:
+                    menu = json.loads(line)
+                    if menu["app"] == app and menu["items"]:
+                        return [MenuItem(*item) for item in menu["items"]]
+        return self.wait_for(shown, f"a menu of {app}", timeout)
+
+    def choose_menu_item(self, items, name, by="click"):
+        """Chooses the item called name (& marks ignored) of the menu shown
+        with items: by="click" on its middle, or by="keys": Down to it from
+        none chosen, then Return."""
+        usable = [i for i in items if i.enabled and i.name and i.role != "separator"]
+        names = [i.name.replace("&", "") for i in usable]
+        if name.replace("&", "") not in names:
+            raise AssertionError(f"no item {name!r} to choose among {names}")
+        index = names.index(name.replace("&", ""))
+        if by == "click":
+            item = usable[index]
+            self.run(["xdotool", "mousemove", str(item.x + item.w // 2), str(item.y + item.h // 2), "click", "1"])
+        elif by == "keys":
+            self.run(["xdotool", "key", "--delay", "60", *["Down"] * (index + 1), "Return"])
+        else:
+            raise ValueError(f"unknown way {by!r}")
