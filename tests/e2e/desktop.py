@@ -450,3 +450,39 @@ print("\n".join(t for t in texts if t))
             self.run(["xdotool", "key", "--delay", "60", *["Down"] * (index + 1), "Return"])
         else:
             raise ValueError(f"unknown way {by!r}")
+
+    # What a window manager and a taskbar see
+
+    def client_list(self):
+        """Ids (as xdotool gives them) of the windows the window manager
+        manages: _NET_CLIENT_LIST of the root."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"])
+        return [str(int(w, 16)) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def window_states(self, wid):
+        """The window's _NET_WM_STATE atoms, e.g. {"_NET_WM_STATE_SKIP_TASKBAR"}."""
+        return self._atoms(wid, "_NET_WM_STATE")
+
+    def skips_taskbar(self, wid):
+        return "_NET_WM_STATE_SKIP_TASKBAR" in self.window_states(wid)
+
+    def has_taskbar_button(self, wid):
+        """Whether a taskbar would show a button for the window: managed by
+        the window manager, without SKIP_TASKBAR, and no dock (trayer's panel
+        is one) or desktop. An iconified window keeps its button: openbox
+        unmaps it but goes on managing it; a hidden (withdrawn) one it drops."""
+        wid = str(int(str(wid), 0))
+        return (wid in self.client_list() and not self.skips_taskbar(wid)
+                and not self._atoms(wid, "_NET_WM_WINDOW_TYPE") & {"_NET_WM_WINDOW_TYPE_DOCK",
+                                                                  "_NET_WM_WINDOW_TYPE_DESKTOP"})
+
+    def taskbar_windows(self):
+        """Ids of the windows a taskbar would show a button for."""
+        return [w for w in self.client_list() if self.has_taskbar_button(w)]
+
+    @staticmethod
+    def alive(proc):
+        """Whether a process (a Popen or a pid) runs; a zombie does not."""
+        stat = subprocess.run(["ps", "-o", "stat=", "-p", str(getattr(proc, "pid", proc))],
+                              capture_output=True, text=True).stdout.strip()
+        return bool(stat) and not stat.startswith("Z")
