@@ -388,8 +388,12 @@ print("\n".join(t for t in texts if t))
     def sni_call(self, method, x=None, y=None):
         """Calls Activate, SecondaryActivate or ContextMenu of the registered
         StatusNotifierItem with a position (default: the icon's middle), as a
-        panel would on a click, without the panel. The pointer is put there
-        first, where a click would have left it."""
+        panel may on a click, without the panel. The pointer is put there
+        first, where a click would have left it. The gtk-sni-tray panel calls
+        Activate on a left click (once per press: three for a double click)
+        and SecondaryActivate on a middle one, but never ContextMenu: on a
+        right click it shows the menu the item exports over D-Bus, an empty
+        one when the item exports none."""
         name, path = self.wait_for(lambda: (items := self.sni_items()) and items[0], "a StatusNotifierItem")
         if x is None:
             ix, iy, w, h = self.wait_tray_icon()
