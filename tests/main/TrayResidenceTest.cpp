@@ -157,4 +157,48 @@ TEST_F(Residing, WithoutATrayHostHidingOnlyMinimisesAndKeepsTheButton)
     Program.RunUntil(T(7, 30, 3));
 }
 
+// A second start in the same list folder: the shell's word of it brings
+// the window back as the tray's restore does, and to the front.
+TEST_F(Residing, AnotherStartBringsItToTheFrontAndOutOfTheTray)
+{
+    const auto mainFocused = [&] { return Sim.Focused() == Sim.Get("Form1").Handle; };
+    Step(T(7, 30, 1), [&] {
+        EXPECT_FALSE(mainFocused());  // its combo box has the keyboard
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Step(T(7, 30, 2), [&] {
+        EXPECT_EQ(Now(), Residence::OnScreen);
+        EXPECT_TRUE(mainFocused());
+        HideToTray();
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Now(), Residence::OnScreen);
+        EXPECT_TRUE(mainFocused());
+    });
+    Program.RunUntil(T(7, 30, 5));
+}
+
+TEST_F(Residing, AnotherStartDuringAnAlertKeepsTheAlertInFront)
+{
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Now(), Residence::Alerting);
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Step(T(7, 35, 3), [&] {
+        EXPECT_TRUE(MainShowing());
+        EXPECT_TRUE(TaskbarButton());
+        EXPECT_FALSE(TrayIcon());
+        EXPECT_TRUE(AlertShowing());
+        EXPECT_FALSE(Sim.Get("Form1").Enabled);
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+    });
+    Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });
+    Program.RunUntil(T(7, 35, 5));
+}
+
 }  // namespace
