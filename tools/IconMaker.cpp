@@ -135,6 +135,29 @@ std::string MakeSvg(const Picture& picture)
     return svg + "</svg>\n";
 }
 
+// A PNG of the picture, `scale` pixels a side for each of its pixels.
+std::string MakePng(const Picture& picture, int scale)
+{
+    const int side = IconSide * scale;
+    std::string rows;
+    for (int y = 0; y < side; ++y) {
+        rows += '\0';  // the row's filter: none
+        for (int x = 0; x < side; ++x) {
+            const int color = picture[y / scale][x / scale];
+            PutBig32(rows, color == Transparent ? 0 : StandardPalette[color] << 8 | 0xFF);
+        }
+    }
+    std::string header;
+    PutBig32(header, side);
+    PutBig32(header, side);
+    header += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits a sample, RGBA; deflate, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", ZlibStored(rows));
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
 }  // namespace
 
 Picture ReadPicture(std::string_view text)
@@ -211,28 +234,6 @@ std::string MakeIconFile(const Picture& picture, std::optional<int> ground)
         out += row;
     }
     return out;
-}
-
-std::string MakePng(const Picture& picture, int scale)
-{
-    const int side = IconSide * scale;
-    std::string rows;
-    for (int y = 0; y < side; ++y) {
-        rows += '\0';  // the row's filter: none
-        for (int x = 0; x < side; ++x) {
-            const int color = picture[y / scale][x / scale];
-            PutBig32(rows, color == Transparent ? 0 : StandardPalette[color] << 8 | 0xFF);
-        }
-    }
-    std::string header;
-    PutBig32(header, side);
-    PutBig32(header, side);
-    header += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits a sample, RGBA; deflate, no interlace
-    std::string png = "\x89PNG\r\n\x1a\n";
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", ZlibStored(rows));
-    PutChunk(png, "IEND", "");
-    return png;
 }
 
 std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture)

@@ -57,9 +57,6 @@ struct GeneratedFile {
     std::string Bytes;
 };
 
-// A PNG of the picture, `scale` pixels a side for each of its pixels.
-std::string MakePng(const Picture& picture, int scale);
-
 // The files made from the program's picture and kept in the source tree.
 std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture);
 

@@ -42,10 +42,11 @@ protected:
         fs::remove_all(Root);
     }
 
-    // Another start of the program in the current directory.
-    static bool StartAgain(std::function<void()> onAnotherStart = [] { ADD_FAILURE() << "a later start was told"; })
+    // Another start of the program in the current directory, which ends
+    // at once: true when it took the folder.
+    static bool StartAgain()
     {
-        return QtFolderInstance(RuntimeDir(), std::move(onAnotherStart)).Take();
+        return QtFolderInstance(RuntimeDir(), [] { ADD_FAILURE() << "a start that ended was told"; }).Take();
     }
     static std::string RuntimeDir() { return std::getenv("XDG_RUNTIME_DIR"); }
     // Runs Qt's event loop until `done`, or for ten seconds at most,
