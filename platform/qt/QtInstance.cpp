@@ -70,7 +70,7 @@ bool QtFolderInstance::Take()
             Fail("cannot lock " + lockPath);
         QLocalSocket holder;
         holder.connectToServer(socketPath);
-        if (holder.waitForConnected())
+        if (holder.waitForConnected(static_cast<int>(std::chrono::milliseconds(AnswerTimeout).count())))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("another copy runs in this folder and does not answer at " +
