@@ -7,6 +7,12 @@ int WinMain()
         Application->Initialize();
         Application->Title = SJ("とことこべる");
         Application->CreateForm(Form1);
+        // Another start in this list folder brings this copy back, out of
+        // the tray too, as the tray's Active(A) does, and to the front.
+        Application->OnActivateRequest = [](TObject*) {
+            Form1->ActiveA1Click(Form1);
+            SetForegroundWindow(Application->Handle());
+        };
         Application->Run();
     } catch (Exception& exception) {
         Application->ShowException(exception);

@@ -7,10 +7,12 @@ TApplication* Application = nullptr;
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
 {
     FHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
+    CurrentBackend().Desktop().SetApplicationWindow(FHandle);
 }
 
 TApplication::~TApplication()
 {
+    CurrentBackend().Desktop().SetApplicationWindow(0);
     // The forms go while the loop they use is still there.
     DestroyComponents();
     DeallocateHWnd(FHandle);
@@ -26,6 +28,10 @@ void TApplication::WndProc(TMessage& message)
     case CM_FOREGROUND:
         Screen->ForegroundApplication();
         message.Result = 1;
+        break;
+    case CN_ACTIVATEREQUEST:
+        if (OnActivateRequest)
+            OnActivateRequest(this);
         break;
     default:
         break;

@@ -61,6 +61,11 @@ public:
     void Terminate() { MessageLoop::Current().PostQuit(); }
     bool Terminated() const { return MessageLoop::Current().Terminated(); }
 
+    // Fired when the program has been started again in the same list
+    // folder (CN_ACTIVATEREQUEST to the application window): that start
+    // has ended, and this copy is to show itself.
+    TNotifyEvent OnActivateRequest;
+
     void ShowException(const Exception& e);
     // A message box in a loop of its own; returns when it is answered.
     void MessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon);

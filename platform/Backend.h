@@ -12,7 +12,8 @@
 //     its object, and reports the user's input with the handle the layer
 //     gave it. A parent is destroyed only after its children;
 //   - the desktop's services: screen, text measures, sound, the cursor,
-//     and the shell's notification area (the tray).
+//     the shell's notification area (the tray), and word of the program
+//     started again in the same list folder.
 // A backend never calls into the layer and keeps no rules of its own: it
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
@@ -209,6 +210,10 @@ public:
     virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
     virtual void SetApplicationTitle(const AnsiString& title) = 0;
+    // The application window, which hears what concerns the program as a
+    // whole: another start of it in the same list folder is reported there
+    // as CN_ACTIVATEREQUEST. 0: none (such input is dropped).
+    virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
 };

@@ -61,6 +61,8 @@ enum : UINT {
     CN_EDITED,                    // an edit field's text changed; LParam: const AnsiString*
     CN_DISMISSED,                 // a message box was answered
     CN_MENUCLOSED,                // a pop-up menu closed; WParam: the chosen item + 1, or 0
+    CN_ACTIVATEREQUEST,           // to the application window: the program was started again
+                                  // in the same list folder, and that start has ended
 
     // The window calls, delivered to the window's receiver.
     CM_SHOWWINDOW = WM_APP + 0x200,  // WParam: an SW_ command

@@ -1,5 +1,6 @@
 #include "tools/IconMaker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -30,6 +31,62 @@ void Put32(std::string& out, std::uint32_t value)
 {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
+}
+
+// PNG and zlib numbers are big-endian.
+void PutBig32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>(value >> shift & 0xFF);
+}
+
+std::uint32_t Crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
+    }
+    return ~crc;
+}
+
+std::uint32_t Adler32(std::string_view bytes)
+{
+    constexpr std::uint32_t modulus = 65521;
+    std::uint32_t low = 1, high = 0;
+    for (const unsigned char byte : bytes) {
+        low = (low + byte) % modulus;
+        high = (high + low) % modulus;
+    }
+    return high << 16 | low;
+}
+
+// A zlib stream of the bytes as they are: "stored" deflate blocks, each
+// at most 65535 bytes.
+std::string ZlibStored(std::string_view bytes)
+{
+    constexpr std::size_t blockBytes = 0xFFFF;
+    std::string out = "\x78\x01";  // deflate with a 32 KiB window; no dictionary, level "fastest"
+    const std::uint32_t check = Adler32(bytes);
+    do {
+        const std::string_view block = bytes.substr(0, blockBytes);
+        bytes.remove_prefix(block.size());
+        out += static_cast<char>(bytes.empty() ? 1 : 0);  // the last block's flag, type 00: stored
+        Put16(out, block.size());
+        Put16(out, ~block.size() & 0xFFFF);
+        out += block;
+    } while (!bytes.empty());
+    PutBig32(out, check);
+    return out;
+}
+
+void PutChunk(std::string& out, std::string_view type, std::string_view data)
+{
+    PutBig32(out, data.size());
+    const std::string checked = std::string(type) + std::string(data);
+    out += checked;
+    PutBig32(out, Crc32(checked));
 }
 
 // The pixel a character draws: a palette index or Transparent.
@@ -76,6 +133,29 @@ std::string MakeSvg(const Picture& picture)
             svg += "  <path fill=\"" + Hex(StandardPalette[color]) + "\" d=\"" + path + "\"/>\n";
     }
     return svg + "</svg>\n";
+}
+
+// A PNG of the picture, `scale` pixels a side for each of its pixels.
+std::string MakePng(const Picture& picture, int scale)
+{
+    const int side = IconSide * scale;
+    std::string rows;
+    for (int y = 0; y < side; ++y) {
+        rows += '\0';  // the row's filter: none
+        for (int x = 0; x < side; ++x) {
+            const int color = picture[y / scale][x / scale];
+            PutBig32(rows, color == Transparent ? 0 : StandardPalette[color] << 8 | 0xFF);
+        }
+    }
+    std::string header;
+    PutBig32(header, side);
+    PutBig32(header, side);
+    header += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits a sample, RGBA; deflate, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", ZlibStored(rows));
+    PutChunk(png, "IEND", "");
+    return png;
 }
 
 }  // namespace
@@ -163,6 +243,18 @@ std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture)
         {"forms/abouticon.ico", MakeIconFile(picture, Silver)},
         {"data/icons/tokotoko-bell.svg", MakeSvg(picture)},
     };
+}
+
+static_assert(std::ranges::all_of(ThemeIconSides, [](int side) { return side % IconSide == 0; }));
+
+std::vector<GeneratedFile> MakeThemeIcons(const Picture& picture)
+{
+    std::vector<GeneratedFile> files;
+    for (const int side : ThemeIconSides) {
+        const std::string size = std::to_string(side);
+        files.push_back({size + "x" + size + "/apps/tokotoko-bell.png", MakePng(picture, side / IconSide)});
+    }
+    return files;
 }
 
 }  // namespace icons

@@ -11,9 +11,15 @@
 // 0 under a set mask bit; on a ground, it is the ground's colour and the
 // mask is clear. The SVG draws each colour as one path of pixel squares.
 //
+// A PNG of the icon theme is the picture scaled up by a whole number, each
+// pixel a square of them, in 8-bit RGBA (a transparent pixel is 0, 0, 0,
+// 0), compressed by nothing: its zlib stream holds "stored" deflate blocks.
+//
 // `make_icons <source tree>` writes every file MakeProgramIcons lists (the
 // build's `icons` target runs it on this tree); a test checks that the
-// committed files are exactly what the picture makes.
+// committed files are exactly what the picture makes. `make_icons <source
+// tree> <theme dir>` writes the PNGs MakeThemeIcons lists; the build makes
+// them for installing, and the install test compares them with the picture.
 #pragma once
 
 #include <array>
@@ -51,7 +57,12 @@ struct GeneratedFile {
     std::string Bytes;
 };
 
-// The files made from the program's picture.
+// The files made from the program's picture and kept in the source tree.
 std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture);
+
+// The icon theme's sizes ("hicolor", which also takes the committed SVG),
+// each a PNG at <side>x<side>/apps/tokotoko-bell.png.
+constexpr int ThemeIconSides[] = {16, 32, 48, 64, 128, 256};
+std::vector<GeneratedFile> MakeThemeIcons(const Picture& picture);
 
 }  // namespace icons

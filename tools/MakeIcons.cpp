@@ -1,5 +1,6 @@
-// make_icons <source tree>: writes the program's icons from their picture
-// (see tools/IconMaker.h).
+// make_icons <source tree> [<theme dir>]: writes the program's icons from
+// their picture into the source tree, or with a theme directory the icon
+// theme's PNGs there (see tools/IconMaker.h).
 #include "tools/IconMaker.h"
 
 #include <filesystem>
@@ -10,8 +11,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: make_icons <source tree>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: make_icons <source tree> [<theme dir>]\n";
         return 2;
     }
     const std::filesystem::path tree = argv[1];
@@ -30,10 +31,15 @@ int main(int argc, char** argv)
         std::cerr << picturePath.string() << ": " << e.what() << '\n';
         return 1;
     }
-    for (const icons::GeneratedFile& file : icons::MakeProgramIcons(picture)) {
-        std::ofstream out(tree / file.Path, std::ios::binary | std::ios::trunc);
-        if (!out.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size())).flush()) {
-            std::cerr << "make_icons: cannot write " << (tree / file.Path).string() << '\n';
+    const bool theme = argc == 3;
+    const std::filesystem::path out = theme ? argv[2] : tree;
+    for (const icons::GeneratedFile& file : theme ? icons::MakeThemeIcons(picture) : icons::MakeProgramIcons(picture)) {
+        const std::filesystem::path path = out / file.Path;
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        if (!stream.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size())).flush()) {
+            std::cerr << "make_icons: cannot write " << path.string() << '\n';
             return 1;
         }
     }

@@ -2,12 +2,14 @@
 
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtEvents.h"
+#include "platform/qt/QtInstance.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace vcl {
@@ -32,6 +34,8 @@ QtBackend::QtBackend()
     // The program ends when its main form says so, not when Qt sees no
     // visible window (the alert hides every form for a while).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Desktops find the program's installed entry, and its icon, by name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
     InstallFontSubstitutions();
 }
@@ -45,6 +49,19 @@ bool QtBackend::DisplayAvailable()
         return value && *value;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+bool QtBackend::TakeFolder()
+{
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtimeDir || !*runtimeDir) {
+        std::fprintf(stderr, "tokotoko-bell: XDG_RUNTIME_DIR is not set: a copy already running in this folder "
+                             "cannot be found\n");
+        return true;
+    }
+    FFolder = std::make_unique<QtFolderInstance>(
+        runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
+    return FFolder->Take();
 }
 
 EventSource& QtBackend::Events() { return *FEvents; }

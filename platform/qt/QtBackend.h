@@ -1,11 +1,11 @@
 // The Qt 6 backend: the layer's windows as Qt widgets on X11 or Wayland.
 //
 // It is made of the event source (QtEvents.h), one peer class per kind of
-// native object (QtPeers.h), the desktop's services (QtDesktop.h) and the
-// notification area (QtTray.h); this class owns the QApplication and makes
-// the peers. Its header names Qt's
-// classes only by forward declaration, so that the program's other files
-// never see a Qt header.
+// native object (QtPeers.h), the desktop's services (QtDesktop.h), the
+// notification area (QtTray.h) and the list folder's one copy
+// (QtInstance.h); this class owns the QApplication and makes the peers.
+// Its header names Qt's classes only by forward declaration, so that the
+// program's other files never see a Qt header.
 #pragma once
 
 #include "platform/Backend.h"
@@ -20,6 +20,7 @@ class QtEventSource;
 class QtDesktop;
 class QtNotificationArea;
 class InputBlocker;
+class QtFolderInstance;
 
 class QtBackend final : public Backend {
 public:
@@ -31,6 +32,13 @@ public:
     // Whether there is a display to open: Qt aborts the process when there
     // is none, so the program asks first and explains.
     static bool DisplayAvailable();
+
+    // Makes this process the one copy of the program for the current
+    // directory, its list folder (see QtInstance.h): true when it is, and
+    // later starts there are reported to the application window as
+    // CN_ACTIVATEREQUEST; false when another copy is and has been told of
+    // this start. Without XDG_RUNTIME_DIR every start is a copy of its own.
+    bool TakeFolder();
 
     EventSource& Events() override;
     DesktopServices& Desktop() override;
@@ -50,6 +58,7 @@ private:
     std::unique_ptr<QtDesktop> FDesktop;
     std::unique_ptr<QtNotificationArea> FTray;
     std::unique_ptr<InputBlocker> FBlocker;
+    std::unique_ptr<QtFolderInstance> FFolder;
 };
 
 }  // namespace vcl

@@ -1,5 +1,5 @@
 // The desktop's services on Qt: the screen, text measures, sound, the
-// application's title.
+// application's title and window.
 #pragma once
 
 #include "platform/Backend.h"
@@ -20,10 +20,13 @@ public:
     void Beep(BeepKind kind) override;
     void SetApplicationTitle(const AnsiString& title) override { FTitle = title; }
     const AnsiString& Title() const { return FTitle; }
+    void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
+    HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
 
 private:
     AnsiString FTitle;
+    HWND FApplicationWindow = 0;
     ca_context* FSound = nullptr;  // opened at the first beep
     bool FSoundOff = false;        // no sound could be played
 };

@@ -15,6 +15,10 @@ int main()
     }
     try {
         vcl::QtBackend backend;
+        // One copy per list folder: a second start there shows the first
+        // copy and ends, before any window.
+        if (!backend.TakeFolder())
+            return 0;
         vcl::PlatformSession session(backend);
         return WinMain();
     } catch (const std::exception& e) {

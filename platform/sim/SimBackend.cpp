@@ -302,6 +302,14 @@ bool SimBackend::Dismiss()
     return false;
 }
 
+bool SimBackend::StartAgain()
+{
+    if (FApplicationWindow == 0)
+        return false;
+    FInput.push_back(Input(FApplicationWindow, CN_ACTIVATEREQUEST));
+    return true;
+}
+
 void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 
 SimBackend::Window& SimBackend::Add(Kind kind, HWND handle, HWND parent, const std::string& name)

@@ -9,13 +9,13 @@
 //
 // A script is a list of steps at virtual times. A step runs between two
 // messages of whatever loop is running (nested ones included); it may look
-// at the windows and give input (Click, Choose, Type, Close, Dismiss),
-// which the program then receives as from a person. The simulator keeps no
-// rules about who may take input: it reports whatever the person did to a
-// window that exists, and the layer refuses what it must. Reaching the
-// stop time ends the run by throwing SimStop through the program's loops;
-// steps still waiting then were never run, which a test should treat as a
-// failure (UnrunSteps).
+// at the windows and give input (Click, Choose, Type, Close, Dismiss, the
+// tray's clicks, StartAgain), which the program then receives as from a
+// person. The simulator keeps no rules about who may take input: it
+// reports whatever the person did to a window that exists, and the layer
+// refuses what it must. Reaching the stop time ends the run by throwing
+// SimStop through the program's loops; steps still waiting then were never
+// run, which a test should treat as a failure (UnrunSteps).
 #pragma once
 
 #include "platform/Backend.h"
@@ -99,6 +99,10 @@ public:
     bool DoubleClickTrayIcon(Mouse button = Mouse::Left);
     // Chooses an item of the open pop-up menu, or closes it with none (-1).
     bool ChooseMenuItem(int index);
+    // The program started again in the same list folder, as the shell
+    // reports it to the application window. False when the layer named no
+    // application window.
+    bool StartAgain();
     void SetCursor(TPoint at) { FCursor = at; }
     // Whether a tray host shows icons (a desktop without one: false).
     void SetTrayHost(bool present) { FTrayHost = present; }
@@ -144,6 +148,7 @@ public:
     TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
     void Beep(BeepKind kind) override;
     void SetApplicationTitle(const AnsiString& title) override;
+    void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
 
     // For the peers.
@@ -185,6 +190,7 @@ private:
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
     TPoint FCursor;
+    HWND FApplicationWindow = 0;
 };
 
 }  // namespace vcl

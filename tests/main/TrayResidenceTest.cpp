@@ -38,6 +38,18 @@ protected:
         return Residence::OnScreen;
     }
     void HideToTray() { EXPECT_TRUE(Sim.Click("Form1.Button2")); }
+    // Brought back during an alert: the main window with its taskbar
+    // button, the icon gone, and the alert still modal over it.
+    void ExpectBackBehindTheAlert() const
+    {
+        EXPECT_TRUE(MainShowing());
+        EXPECT_TRUE(TaskbarButton());
+        EXPECT_FALSE(TrayIcon());
+        EXPECT_TRUE(AlertShowing());
+        EXPECT_FALSE(Sim.Get("Form1").Enabled);  // the alert is still modal
+        // The foreground call went on to the alert, which keeps the keyboard.
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
+    }
 };
 
 TEST_F(Residing, StartsOnScreenWithOneRefusedDeletion)
@@ -120,14 +132,7 @@ TEST_F(Residing, ClickingTheIconDuringAnAlertBringsTheButtonBackAndKeepsTheAlert
         EXPECT_TRUE(Sim.ClickTrayIcon());
     });
     Step(T(7, 35, 3), [&] {
-        EXPECT_TRUE(MainShowing());
-        EXPECT_TRUE(TaskbarButton());
-        EXPECT_FALSE(TrayIcon());
-        EXPECT_TRUE(AlertShowing());
-        EXPECT_FALSE(Sim.Get("Form1").Enabled);  // the alert is still modal
-        // The click's foreground call went on to the alert, which keeps
-        // the keyboard.
-        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
+        ExpectBackBehindTheAlert();
         EXPECT_TRUE(Sim.Click("Form2.Button1"));
     });
     Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });
@@ -158,6 +163,41 @@ TEST_F(Residing, WithoutATrayHostHidingOnlyMinimisesAndKeepsTheButton)
         EXPECT_TRUE(TaskbarButton());
     });
     Program.RunUntil(T(7, 30, 3));
+}
+
+// A second start in the same list folder, in each residence state: the
+// shell's word of it brings the window back as the tray's restore does,
+// and to the front; an alert stays in front of it.
+TEST_F(Residing, AnotherStartBringsItBackToTheFrontInEveryState)
+{
+    const auto mainFocused = [&] { return Sim.Focused() == Sim.Get("Form1").Handle; };
+    // On screen, with the combo box holding the keyboard; then in the tray.
+    for (const Residence before : {Residence::OnScreen, Residence::InTray}) {
+        const bool onScreen = before == Residence::OnScreen;
+        Step(T(7, 30, onScreen ? 1 : 3), [&, before, onScreen] {
+            EXPECT_EQ(Now(), before);
+            if (onScreen) {
+                EXPECT_FALSE(mainFocused());
+            }
+            EXPECT_TRUE(Sim.StartAgain());
+        });
+        Step(T(7, 30, onScreen ? 2 : 4), [&] {
+            EXPECT_EQ(Now(), Residence::OnScreen);
+            EXPECT_TRUE(mainFocused());
+            HideToTray();
+        });
+    }
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Now(), Residence::Alerting);
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Step(T(7, 35, 3), [&] {
+        ExpectBackBehindTheAlert();
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+    });
+    Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });
+    Program.RunUntil(T(7, 35, 5));
 }
 
 }  // namespace

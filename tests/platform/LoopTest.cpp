@@ -258,4 +258,46 @@ TEST_F(Loop, ClosingTheMainFormQuitsEveryLoop)
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 
+TEST_F(Loop, AnotherStartReachesTheApplicationInEveryLoop)
+{
+    // Unbound, the request is dropped.
+    EXPECT_TRUE(Sim.StartAgain());
+    RunFor(100);
+
+    std::vector<TObject*> senders;
+    Application->OnActivateRequest = [&](TObject* sender) { senders.push_back(sender); };
+    auto* dialog = new TForm(Application);
+    dialog->Name = "Dialog";
+    bool opened = false;
+    Every(1000, [&] {
+        if (!opened) {
+            opened = true;
+            dialog->ShowModal();
+        }
+    });
+    Sim.At(After(500), [&] { EXPECT_TRUE(Sim.StartAgain()); });
+    // The modal loop, with every form but the dialog refusing input,
+    // still delivers it.
+    Sim.At(After(1500), [&] {
+        EXPECT_TRUE(Sim.Get("Dialog").Visible);
+        EXPECT_EQ(senders.size(), 1u);
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Sim.At(After(1600), [&] { dialog->Close(); });
+    RunFor(2000);
+    EXPECT_EQ(senders, (std::vector<TObject*>{Application, Application}));
+    EXPECT_EQ(ErrorBoxes(), 0);
+}
+
+TEST(ApplicationWindow, IsNamedToTheBackendWhileTheApplicationLives)
+{
+    SimBackend sim{TDateTime::Encode(2026, 12, 1, 7, 0)};
+    EXPECT_FALSE(sim.StartAgain());
+    {
+        PlatformSession session{sim};
+        EXPECT_TRUE(sim.StartAgain());
+    }
+    EXPECT_FALSE(sim.StartAgain());
+}
+
 }  // namespace

@@ -1,0 +1,50 @@
+// One running copy of the program per list folder.
+//
+// Two copies started in one folder would ring twice for one bus. A folder
+// is known by its identity, the device and inode of the current directory,
+// so every path to it names the same folder. In the user's runtime
+// directory ($XDG_RUNTIME_DIR) the copy holding an flock on
+// tokotoko-bell-<dev>-<ino>.lock is the folder's copy, and it listens on
+// the local socket tokotoko-bell-<dev>-<ino>.socket; a later start that
+// finds the lock taken connects to that socket, and the connection is all
+// it says. Nothing is written into the list folder. The lock goes with its
+// process however that ends, and the next holder replaces a socket file
+// that a crashed copy left behind.
+//
+// This class only finds out and reports: the holder runs a callback for
+// each later start, from Qt's event loop; what happens then is for others
+// to decide.
+#pragma once
+
+#include <QLocalServer>
+
+#include <functional>
+#include <string>
+
+namespace vcl {
+
+class QtFolderInstance {
+public:
+    // `runtimeDir` holds the lock and the socket.
+    QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart);
+    ~QtFolderInstance();
+    QtFolderInstance(const QtFolderInstance&) = delete;
+    QtFolderInstance& operator=(const QtFolderInstance&) = delete;
+
+    // Takes the current directory for this process, or tells the copy that
+    // holds it of this start. True when this process holds it now, false
+    // when another copy does and has been told. Throws std::runtime_error
+    // when the lock cannot be made, or when its holder does not answer
+    // within a few seconds.
+    bool Take();
+
+private:
+    void Listen(const QString& socketPath);
+
+    std::string FRuntimeDir;
+    std::function<void()> FOnAnotherStart;
+    int FLock = -1;
+    QLocalServer FServer;
+};
+
+}  // namespace vcl
