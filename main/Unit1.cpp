@@ -8,7 +8,9 @@ TForm1* Form1 = nullptr;
 
 AnsiString Vehicle;
 AnsiString DepartTime;
-int DepartMinute;
+// No minute until a time is chosen: a start that fails before reading
+// time.dat opens no alert.
+int DepartMinute = NoMinute;
 int NoticeMinutes;
 int AlarmArmed;
 

@@ -221,40 +221,25 @@ TEST_F(Days, AlertLeftOpenForADayCountsDownAgainNavyAndStill)
     EXPECT_EQ(QuestionBeeps(), 1);
 }
 
-TEST_F(Days, FailedStartOpensAtMidnightBehindItsErrorBox)
+TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)
 {
     Start(23, 59, 50, std::nullopt);
-    Step(T(23, 59, 54), [&] {
-        EXPECT_EQ(Sim().MessageBoxes().size(), 1u);
-        EXPECT_EQ(AlarmArmed, 1);
-    });
-    Step(T(0, 0, 2, 100, 1), [&] {
-        EXPECT_EQ(AlertText(), "あと0分でがでるよ");
-        EXPECT_FALSE(Sim().Get("Form1").Visible);
-    });
-    Step(T(0, 0, 5, 100, 1), [&] {
-        EXPECT_EQ(AlertText(), "はでてしまいました");
-        EXPECT_EQ(AlertColor(), clNavy);
-        EXPECT_TRUE(Sim().Click("Form2.Button1"));
-    });
-    // The main window was never shown: focusing it is no error, and the
-    // alert is cleaned up all the same.
-    Step(T(0, 0, 6, 0, 1), [&] {
-        EXPECT_FALSE(AlertOpen());
-        EXPECT_EQ(Form2, nullptr);
-        EXPECT_EQ(AlarmArmed, 0);
-        EXPECT_EQ(Sim().MessageBoxes().size(), 1u);
-    });
-    // Re-armed once midnight is behind; dismissing the box shows the window.
+    // Behind the error box and through midnight: no minute, no alert.
     Step(T(0, 1, 2, 100, 1), [&] {
-        EXPECT_EQ(AlarmArmed, 1);
+        EXPECT_EQ(DepartMinute, NoMinute);
+        EXPECT_FALSE(AlertOpen());
         EXPECT_TRUE(Sim().Dismiss());
     });
-    Step(T(0, 1, 3, 0, 1), [&] {
+    Step(T(0, 1, 10, 0, 1), [&] {
         EXPECT_TRUE(Sim().Get("Form1").Visible);
-        EXPECT_TRUE(Sim().Get("Form1").Enabled);
+        EXPECT_TRUE(Sim().Click("Form1.Button1"));
     });
-    Run(T(0, 1, 4, 0, 1));
+    // No notice time was read either: the test alert opens in its
+    // departure minute.
+    Step(T(0, 2, 2, 100, 1), [&] { EXPECT_EQ(AlertText(), "あと0分でがでるよ"); });
+    Step(T(0, 2, 5, 100, 1), [&] { EXPECT_EQ(AlertText(), "はでてしまいました"); });
+    Run(T(0, 2, 6, 0, 1));
+    EXPECT_EQ(QuestionBeeps(), 1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(DecideTick, FirstMatchingRowWins)
         {false, -1, 10, 0, A::Rearm},     // the departure minute is behind
         {false, -1, 10, 1, A::None},
         {false, 0, 10, 0, A::None},       // departure minute itself: not yet
-        {false, 0, 0, 1, A::OpenAlert},   // after a failed start, at 00:00
+        {false, 0, 0, 1, A::OpenAlert},   // no notice time: the test button's minute
         {false, -600, 0, 0, A::Rearm},
         // An alert is open.
         {true, 9, 10, 0, A::Rewrite},
