@@ -5,7 +5,7 @@ enum class TickAction {
     OpenAlert,     // construct the alert and show it modally
     Rearm,         // the departure minute is behind: arm the alarm again
     Rewrite,       // count the open alert's minutes down
-    MarkDeparted,  // the open alert reports the departure
+    MarkDeparted,  // the departure minute has come or gone: the open alert reports it
     None,
 };
 

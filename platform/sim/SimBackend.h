@@ -81,6 +81,11 @@ public:
     void StopAt(TDateTime when) { FStop = when.LocalMs() - FStart; }
     // A time on the start's day (dayOffset days later).
     TDateTime Time(int hour, int minute, int second = 0, int ms = 0, int dayOffset = 0) const;
+    // The wall clock jumps `ms` forward while the monotonic clock stands
+    // still, as across a suspend or when the clock is set forward: timers
+    // keep their pace, and steps and the stop time already scripted keep
+    // their place on the monotonic clock.
+    void JumpClock(std::int64_t ms) { FStart += ms; }
     // The times of scripted steps that have not run ("hh:mm:ss.zzz").
     std::vector<std::string> UnrunSteps() const;
 
@@ -168,7 +173,8 @@ private:
     bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
-    std::int64_t FStart;
+    std::int64_t FStart;  // the wall clock when the monotonic one read 0
+    std::int64_t FStartDay;
     std::int64_t FNow = 0;
     std::int64_t FStop = -1;
     TSize FScreen;

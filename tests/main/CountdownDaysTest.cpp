@@ -221,6 +221,24 @@ TEST_F(Days, AlertLeftOpenForADayCountsDownAgainNavyAndStill)
     EXPECT_EQ(QuestionBeeps(), 1);
 }
 
+// The machine sleeps through the departure minute: the first tick after
+// it reports the departure.
+TEST_F(Days, AlertCountingWhenTheDepartureMinutePassesUnseenReportsTheDeparture)
+{
+    Start(7, 34, 0, "07:45");
+    Step(T(7, 40, 0, 100), [&] {
+        EXPECT_EQ(AlertText(), "あと5分でバスがでるよ");
+        Sim().JumpClock(10 * 60 * 1000);
+        Step(T(7, 50, 3, 100), [&] {
+            EXPECT_EQ(Sim().Text("Form1.Label2"), "現在07:50です");
+            EXPECT_EQ(AlertText(), "バスはでてしまいました");
+            EXPECT_EQ(AlertColor(), clNavy);
+            EXPECT_TRUE(Sim().Click("Form2.Button1"));
+        });
+    });
+    Run(T(7, 41, 0, 0));  // 07:51 once the clock has jumped
+}
+
 TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)
 {
     Start(23, 59, 50, std::nullopt);

@@ -28,7 +28,9 @@ TEST(DecideTick, FirstMatchingRowWins)
         {true, 1, 10, 0, A::Rewrite},
         {true, 10, 10, 0, A::None},       // the rest of the opening minute
         {true, 0, 10, 0, A::MarkDeparted},
-        {true, -1, 10, 0, A::None},
+        {true, -1, 10, 0, A::MarkDeparted},  // no tick came in the departure minute
+        {true, -90, 10, 1, A::MarkDeparted},
+        {true, -1439, 10, 0, A::MarkDeparted},
         {true, 1400, 10, 0, A::None},
         {true, 0, 1, 1, A::MarkDeparted},
         {true, 0, 0, 1, A::MarkDeparted},
