@@ -17,3 +17,8 @@ TickAction DecideTick(bool AlertExists, int MinutesLeft, int NoticeMinutes, int 
         return TickAction::MarkDeparted;
     return TickAction::None;
 }
+
+bool AcknowledgementDisarms(int MinutesLeft, int NoticeMinutes)
+{
+    return 0 <= MinutesLeft && MinutesLeft <= NoticeMinutes;
+}

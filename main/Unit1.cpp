@@ -24,6 +24,8 @@ AnsiString CountdownText(int MinutesLeft)
     return SJ("あと") + IntToStr(MinutesLeft) + SJ("分で") + Vehicle + SJ("がでるよ");
 }
 
+int MinuteNow() { return MinuteOfDay(FormatDateTime("hh':'nn", Now())); }
+
 }  // namespace
 
 int MinuteOfDay(const AnsiString& Text)
@@ -104,7 +106,8 @@ void TForm1::Timer1Timer(TObject*)
         if (Form2 != nullptr)
             delete Form2;
         Form2 = nullptr;
-        AlarmArmed = 0;
+        if (AcknowledgementDisarms(DepartMinute - MinuteNow(), NoticeMinutes))
+            AlarmArmed = 0;
         break;
     case TickAction::Rearm:
         AlarmArmed = 1;
@@ -124,8 +127,7 @@ void TForm1::Timer1Timer(TObject*)
 
 void TForm1::Button1Click(TObject*)
 {
-    const int Minute = MinuteOfDay(FormatDateTime("hh':'nn", Now()));
-    DepartMinute = Minute + NoticeMinutes + 1;
+    DepartMinute = MinuteNow() + NoticeMinutes + 1;
     DepartTime = "??:??";
     UpdateTripLabel(DepartTime);
     AlarmArmed = 1;

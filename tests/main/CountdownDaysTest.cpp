@@ -90,13 +90,13 @@ TEST_F(Days, TypicalDay)
         EXPECT_EQ(AlertColor(), clNavy);
         EXPECT_TRUE(Sim().Click("Form2.Button1"));
     });
+    // Acknowledged after the departure: the alarm stays armed.
     Step(T(7, 46, 31, 1), [&] {
         EXPECT_FALSE(AlertOpen());
         EXPECT_EQ(Form2, nullptr);
         EXPECT_TRUE(Sim().Get("Form1").Enabled);
-        EXPECT_EQ(AlarmArmed, 0);
+        EXPECT_EQ(AlarmArmed, 1);
     });
-    Step(T(7, 46, 33, 1), [&] { EXPECT_EQ(AlarmArmed, 1); });  // the first tick after the click
     // The next day the alert opens again at the same minute.
     Step(T(7, 39, 59, 0, 1), [&] { EXPECT_FALSE(AlertOpen()); });
     Step(T(7, 40, 0, 100, 1), [&] {
@@ -182,11 +182,15 @@ TEST_F(Days, TestButtonAt2358OpensAt2359AndNeverMarksTheDeparture)
         EXPECT_NE(AlertColor(), clNavy);
         Sim().Click("Form2.Button1");
     });
+    // Acknowledged the next day, outside its countdown in the program's
+    // minute arithmetic (the departure is minute 1449 of a day): the alarm
+    // stays armed, and 23:59 is its notice minute again.
     Step(T(23, 0, 0, 0, 1), [&] {
         EXPECT_FALSE(AlertOpen());
-        EXPECT_EQ(AlarmArmed, 0);
+        EXPECT_EQ(AlarmArmed, 1);
     });
-    Run(T(23, 0, 1, 0, 1));
+    Step(T(23, 59, 2, 0, 1), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
+    Run(T(23, 59, 3, 0, 1));
 }
 
 TEST_F(Days, TestButtonAt2359OpensNothing)
@@ -221,6 +225,24 @@ TEST_F(Days, AlertLeftOpenForADayCountsDownAgainNavyAndStill)
     EXPECT_EQ(QuestionBeeps(), 1);
 }
 
+TEST_F(Days, AlertAnsweredTheNextMorningBeforeItsNoticeMinuteStillOpensThatDay)
+{
+    Start(7, 34, 0, "07:45");
+    Step(T(7, 0, 0, 0, 1), [&] {
+        EXPECT_EQ(AlertText(), "バスはでてしまいました");
+        EXPECT_TRUE(Sim().Click("Form2.Button1"));
+    });
+    Step(T(7, 0, 1, 0, 1), [&] {
+        EXPECT_FALSE(AlertOpen());
+        EXPECT_EQ(AlarmArmed, 1);
+    });
+    Step(T(7, 35, 0, 100, 1), [&] {
+        EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+        EXPECT_EQ(QuestionBeeps(), 2);
+    });
+    Run(T(7, 35, 1, 0, 1));
+}
+
 // The machine sleeps through the departure minute: the first tick after
 // it reports the departure.
 TEST_F(Days, AlertCountingWhenTheDepartureMinutePassesUnseenReportsTheDeparture)
@@ -235,6 +257,7 @@ TEST_F(Days, AlertCountingWhenTheDepartureMinutePassesUnseenReportsTheDeparture)
             EXPECT_EQ(AlertColor(), clNavy);
             EXPECT_TRUE(Sim().Click("Form2.Button1"));
         });
+        Step(T(7, 50, 4), [&] { EXPECT_EQ(AlarmArmed, 1); });
     });
     Run(T(7, 41, 0, 0));  // 07:51 once the clock has jumped
 }

@@ -41,4 +41,25 @@ TEST(DecideTick, FirstMatchingRowWins)
             << "alert " << c.alert << " left " << c.left << " notice " << c.notice << " armed " << c.armed;
 }
 
+TEST(AcknowledgementDisarms, OnlyFromTheNoticeMinuteToTheDeparture)
+{
+    struct Case {
+        int left, notice;
+        bool disarms;
+    } cases[] = {
+        {10, 10, true},    // in the notice minute
+        {4, 10, true},
+        {0, 10, true},     // in the departure minute
+        {-1, 10, false},   // after the departure
+        {-700, 10, false},
+        {11, 10, false},   // before the notice minute: the next morning
+        {465, 10, false},
+        {1, 1, true},
+        {2, 1, false},
+        {0, 0, true},      // no notice time
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AcknowledgementDisarms(c.left, c.notice), c.disarms) << "left " << c.left << " notice " << c.notice;
+}
+
 }  // namespace
