@@ -304,6 +304,8 @@ bool SimBackend::Dismiss()
     return false;
 }
 
+void SimBackend::EndSession() { FInput.push_back(Input(0, WM_QUIT)); }
+
 void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 
 SimBackend::Window& SimBackend::Add(Kind kind, HWND handle, HWND parent, const std::string& name)

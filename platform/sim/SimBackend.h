@@ -97,6 +97,8 @@ public:
     bool Type(const std::string& name, const std::string& utf8);
     bool Close(const std::string& name);
     bool Dismiss();  // answers the newest open message box
+    // The session asks the program to end (logout, a signal).
+    void EndSession();
     // The tray icon's mouse messages, in the order the shell sends them:
     // a click is press and release, a double-click press, release,
     // double-click, release. False when no icon is in the tray.
@@ -113,6 +115,8 @@ public:
     const Window& Get(const std::string& name) const;    // throws if none
     std::string Text(const std::string& name) const { return Get(name).TextUtf8(); }
     std::vector<const Window*> MessageBoxes() const;
+    // Every window that exists, controls, message boxes and menus included.
+    std::size_t WindowCount() const { return FWindows.size(); }
     TDateTime Clock() const { return TDateTime(FStart + FNow); }
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
