@@ -4,6 +4,7 @@
 // conformance suite.
 #include "platform/SysUtils.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtSession.h"
 #include "platform/qt/QtTestWidgets.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
@@ -244,6 +246,44 @@ TEST_F(QtBackendTest, LocalMsIsTheLocalClock)
     const std::time_t after = std::time(nullptr);
     EXPECT_LE(encode(before), now);
     EXPECT_LT(now, encode(after + 1));
+}
+
+// Each signal that ends the session is reported as WM_QUIT for no window;
+// signals that come together are one report.
+TEST_F(QtBackendTest, SignalsThatEndTheSessionAreReportedAsQuit)
+{
+    auto next = [&] { return B.Events().Wait(B.Events().MonotonicMs() + 1000); };
+    for (int signal : QtSessionSignals::Signals) {
+        SCOPED_TRACE(signal);
+        std::raise(signal);
+        if (signal == SIGTERM)
+            std::raise(signal);
+        const auto event = next();
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->Target, 0u);
+        EXPECT_EQ(event->Msg, WM_QUIT);
+        EXPECT_FALSE(Pending());
+    }
+}
+
+TEST(QtBackendSignals, AnIgnoredSignalStaysIgnoredAndTheHandlersBeforeComeBack)
+{
+    auto handler = [](int signal) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        return action.sa_handler;
+    };
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        QtBackend backend;
+        EXPECT_EQ(handler(SIGHUP), SIG_IGN);
+        EXPECT_NE(handler(SIGTERM), SIG_DFL);
+        EXPECT_NE(handler(SIGINT), SIG_DFL);
+    }
+    EXPECT_EQ(handler(SIGHUP), SIG_IGN);
+    EXPECT_EQ(handler(SIGTERM), SIG_DFL);
+    EXPECT_EQ(handler(SIGINT), SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(QtBackendDisplay, NeedsADisplayOrAnExplicitPlatform)
