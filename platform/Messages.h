@@ -53,6 +53,7 @@ public:
     void Join(HWND handle, TWndMethod receiver);
     void Leave(HWND handle);
     bool Joined(HWND handle) const { return FReceivers.contains(handle); }
+    std::size_t ReceiverCount() const { return FReceivers.size(); }
 
     // --- delivery ---
     // Delivers at once; 0 when nobody has the handle.

@@ -283,4 +283,64 @@ TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)
     EXPECT_EQ(QuestionBeeps(), 1);
 }
 
+// A year of one departure. Each day's alert is acknowledged at another
+// moment: in turn in the countdown, in the departure minute, later that
+// day and the next morning. Every day has exactly one alert, and what the
+// program holds -- windows, receivers of messages, components, tray icons
+// -- is the same every day.
+TEST_F(Days, AYearOfAlertsEachAcknowledgedAtAnotherMoment)
+{
+    constexpr int Year = 365;
+    Start(0, 0, 0, "07:45");
+    auto acknowledgement = [&](int day) {
+        const int second = 1 + day * 7 % 59, ms = day * 37 % 1000;
+        switch (day % 4) {
+        case 0: return T(7, 35 + day / 4 % 10, second, ms, day);
+        case 1: return T(7, 45, second, ms, day);
+        case 2: return T(8 + day / 4 % 16, day * 13 % 60, second, ms, day);
+        default: return T(day / 4 % 7, day * 17 % 60, second, ms, day + 1);
+        }
+    };
+    struct Footprint {
+        std::size_t Windows, Receivers, TrayIcons;
+        int Components;
+        bool operator==(const Footprint&) const = default;
+    };
+    auto components = [](const vcl::TComponent& owner, auto& self) -> int {
+        int count = 1;
+        for (int i = 0; i < owner.ComponentCount(); ++i)
+            count += self(*owner.Components(i), self);
+        return count;
+    };
+    auto footprint = [&] {
+        return Footprint{Sim().WindowCount(), vcl::MessageLoop::Current().ReceiverCount(), Sim().TrayIcons().size(),
+                         components(*Application, components)};
+    };
+    std::optional<Footprint> quiet, alerting;
+    auto same = [](std::optional<Footprint>& first, const Footprint& now, int day) {
+        if (!first)
+            first = now;
+        EXPECT_TRUE(now == *first) << "day " << day << ": " << now.Windows << " windows, " << now.Receivers
+                                   << " receivers, " << now.TrayIcons << " tray icons, " << now.Components
+                                   << " components";
+    };
+    for (int day = 0; day < Year; ++day) {
+        Step(T(7, 34, 59, 999, day), [&, day] {
+            EXPECT_FALSE(AlertOpen()) << "day " << day;
+            EXPECT_EQ(Sim().BeepCount(), day);
+            // The first day starts on the screen, every other one in the tray.
+            if (day > 0)
+                same(quiet, footprint(), day);
+        });
+        Step(T(7, 35, 0, 500, day), [&, day] {
+            EXPECT_TRUE(AlertOpen()) << "day " << day;
+            EXPECT_EQ(Sim().BeepCount(), day + 1);
+            same(alerting, footprint(), day);
+        });
+        Step(acknowledgement(day), [&, day] { EXPECT_TRUE(Sim().Click("Form2.Button1")) << "day " << day; });
+    }
+    Run(T(7, 34, 59, 999, Year));
+    EXPECT_EQ(Sim().BeepCount(), Year);
+}
+
 }  // namespace
