@@ -11,7 +11,14 @@ TickAction DecideTick(bool AlertExists, int MinutesLeft, int NoticeMinutes, int 
     }
     if (0 < MinutesLeft && MinutesLeft < NoticeMinutes)
         return TickAction::Rewrite;
-    if (MinutesLeft == 0)
+    // Also past the departure minute: a tick may never have come in it
+    // (the machine slept, the clock was set forward).
+    if (MinutesLeft <= 0)
         return TickAction::MarkDeparted;
     return TickAction::None;
+}
+
+bool AcknowledgementDisarms(int MinutesLeft, int NoticeMinutes)
+{
+    return 0 <= MinutesLeft && MinutesLeft <= NoticeMinutes;
 }

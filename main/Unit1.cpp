@@ -8,7 +8,9 @@ TForm1* Form1 = nullptr;
 
 AnsiString Vehicle;
 AnsiString DepartTime;
-int DepartMinute;
+// No minute until a time is chosen: a start that fails before reading
+// time.dat opens no alert.
+int DepartMinute = NoMinute;
 int NoticeMinutes;
 int AlarmArmed;
 
@@ -21,6 +23,8 @@ AnsiString CountdownText(int MinutesLeft)
 {
     return SJ("あと") + IntToStr(MinutesLeft) + SJ("分で") + Vehicle + SJ("がでるよ");
 }
+
+int MinuteNow() { return MinuteOfDay(FormatDateTime("hh':'nn", Now())); }
 
 }  // namespace
 
@@ -102,7 +106,8 @@ void TForm1::Timer1Timer(TObject*)
         if (Form2 != nullptr)
             delete Form2;
         Form2 = nullptr;
-        AlarmArmed = 0;
+        if (AcknowledgementDisarms(DepartMinute - MinuteNow(), NoticeMinutes))
+            AlarmArmed = 0;
         break;
     case TickAction::Rearm:
         AlarmArmed = 1;
@@ -122,8 +127,7 @@ void TForm1::Timer1Timer(TObject*)
 
 void TForm1::Button1Click(TObject*)
 {
-    const int Minute = MinuteOfDay(FormatDateTime("hh':'nn", Now()));
-    DepartMinute = Minute + NoticeMinutes + 1;
+    DepartMinute = MinuteNow() + NoticeMinutes + 1;
     DepartTime = "??:??";
     UpdateTripLabel(DepartTime);
     AlarmArmed = 1;

@@ -46,6 +46,8 @@ void TApplication::SetTitle(AnsiString title)
 
 void TApplication::Run()
 {
+    if (Terminated())
+        return;
     if (TForm* main = MainForm())
         main->Show();
     while (!Terminated())

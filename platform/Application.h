@@ -54,7 +54,9 @@ public:
     }
     TForm* MainForm() const { return Screen->MainForm(); }
 
-    // Shows the main form and handles messages until the quit message.
+    // Shows the main form and handles messages until the quit message. A
+    // quit that came while the main form was made (the session ended
+    // behind the error box) ends it at once, with nothing shown.
     void Run();
     void HandleMessage() { MessageLoop::Current().HandleOne(); }
     // Posts the quit message.

@@ -73,7 +73,9 @@ struct FormStyle {
 enum class BeepKind { Default, Question, Error };
 
 // What the user did: a message for the receiver `Target`. Text carries an
-// edit field's new text (CN_EDITED).
+// edit field's new text (CN_EDITED). The session asking the program to
+// end (a signal such as SIGTERM, SIGINT or SIGHUP) is WM_QUIT for no
+// window (Target 0); the backend reports it and the layer ends the loops.
 struct InputEvent {
     HWND Target = 0;
     UINT Msg = WM_NULL;

@@ -79,6 +79,10 @@ void MessageLoop::HandleOne()
         if (!deadline || t.Due < *deadline)
             deadline = t.Due;
     if (std::optional<InputEvent> input = FEvents.Wait(deadline)) {
+        if (input->Msg == WM_QUIT) {
+            PostQuit();
+            return;
+        }
         TMessage message{input->Msg, input->WParam, input->LParam, 0};
         if (input->Msg == CN_EDITED)
             message.LParam = reinterpret_cast<LPARAM>(&input->Text);

@@ -8,7 +8,9 @@
 //
 // Handling one message means: a quit that was asked for ends the loops;
 // otherwise a posted message goes first; otherwise wait for the user's next
-// input or the next due timer, whichever comes first, and deliver it.
+// input or the next due timer, whichever comes first, and deliver it. The
+// session's request to end (WM_QUIT as input, for no window) posts the
+// quit message instead.
 // Every loop -- the main loop, a modal show, a message box, a pop-up menu
 // -- is a repetition of that step, so loops nest on the call stack and
 // each one delivers everything. Timers belong to the loop object, not to
@@ -51,6 +53,7 @@ public:
     void Join(HWND handle, TWndMethod receiver);
     void Leave(HWND handle);
     bool Joined(HWND handle) const { return FReceivers.contains(handle); }
+    std::size_t ReceiverCount() const { return FReceivers.size(); }
 
     // --- delivery ---
     // Delivers at once; 0 when nobody has the handle.

@@ -2,9 +2,11 @@
 
 #include "platform/Backend.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <iterator>
 
 namespace vcl {
 
@@ -18,11 +20,17 @@ AnsiString ReplaceFirst(AnsiString text, std::string_view what, const AnsiString
     return AnsiString(std::move(bytes));
 }
 
+// The number in decimal, zero-filled to `width` characters, as "%0*d"
+// does; the clock line is written every tick.
 void AppendNumber(std::string& out, int value, int width)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, value);
-    out += buf;
+    char digits[16];
+    const std::string_view number(digits, std::to_chars(digits, std::end(digits), value).ptr);
+    const bool negative = value < 0;
+    if (negative)
+        out += '-';
+    out.append(static_cast<size_t>(std::max<std::ptrdiff_t>(width - std::ssize(number), 0)), '0');
+    out.append(number.substr(negative));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 // 32-bit handles too. A message is a number with two parameters and a
 // result, laid out as the Win32 API has it; the numbers below are the
 // Win32 ones where the program names them, and the layer's own input
-// notifications live above WM_APP.
+// notifications live above WM_APP. WM_QUIT names no window: as input it
+// is the session asking the program to end (logout, a closed terminal,
+// Ctrl+C, kill), and the loop posts the quit message, which ends every
+// loop.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtInstance.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtSession.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
 
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -22,14 +25,52 @@ int gArgc = 1;
 char gArg0[] = "tokotoko-bell";
 char* gArgv[] = {gArg0, nullptr};
 
+// Qt's messages while the application is made, held back: when no
+// platform plugin can start, Qt says so over several lines and aborts.
+struct HeldMessage {
+    QtMsgType Type;
+    std::string Category;
+    QString Text;
+};
+std::mutex gHeldLock;
+std::vector<HeldMessage> gHeld;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    std::lock_guard lock(gHeldLock);
+    if (type == QtFatalMsg) {
+        // The first thing said is the cause ("could not connect to
+        // display :9"); the fatal message only lists the plugins.
+        const QString& cause = gHeld.empty() ? text : gHeld.front().Text;
+        QtBackend::EndForNoDisplay(cause.section(QLatin1Char('\n'), 0, 0).toStdString());
+    }
+    gHeld.push_back({type, context.category ? context.category : "", text});
+}
+
+// Makes the application; a display Qt cannot open ends the process with
+// EndForNoDisplay. Otherwise what Qt said meanwhile is said now, as it
+// would have been.
+std::unique_ptr<QApplication> OpenApplication()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
+    auto app = std::make_unique<QApplication>(gArgc, gArgv);
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(gHeldLock);
+    for (const HeldMessage& message : gHeld)
+        previous(message.Type, QMessageLogContext(nullptr, 0, nullptr, message.Category.c_str()), message.Text);
+    gHeld.clear();
+    return app;
+}
+
 }  // namespace
 
 QtBackend::QtBackend()
-    : FApp(std::make_unique<QApplication>(gArgc, gArgv)),
+    : FApp(OpenApplication()),
       FEvents(std::make_unique<QtEventSource>()),
       FDesktop(std::make_unique<QtDesktop>()),
       FTray(std::make_unique<QtNotificationArea>(*FEvents)),
-      FBlocker(std::make_unique<InputBlocker>())
+      FBlocker(std::make_unique<InputBlocker>()),
+      FSignals(std::make_unique<QtSessionSignals>(*FEvents))
 {
     // The program ends when its main form says so, not when Qt sees no
     // visible window (the alert hides every form for a while).
@@ -51,6 +92,7 @@ bool QtBackend::DisplayAvailable()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+<<<<<<< HEAD
 bool QtBackend::TakeFolder()
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -62,6 +104,14 @@ bool QtBackend::TakeFolder()
     FFolder = std::make_unique<QtFolderInstance>(
         runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
     return FFolder->Take();
+=======
+void QtBackend::EndForNoDisplay(const std::string& why)
+{
+    std::fprintf(stderr, "%s: no display to open windows on (%s)\n", gArg0, why.c_str());
+    std::fflush(stderr);
+    // Nothing else of the program has started; Qt may be half made.
+    std::_Exit(1);
+>>>>>>> reliability
 }
 
 EventSource& QtBackend::Events() { return *FEvents; }

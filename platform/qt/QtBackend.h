@@ -11,6 +11,7 @@
 #include "platform/Backend.h"
 
 #include <memory>
+#include <string>
 
 class QApplication;
 
@@ -19,6 +20,7 @@ namespace vcl {
 class QtEventSource;
 class QtDesktop;
 class QtNotificationArea;
+class QtSessionSignals;
 class InputBlocker;
 class QtFolderInstance;
 
@@ -29,9 +31,15 @@ public:
     QtBackend(const QtBackend&) = delete;
     QtBackend& operator=(const QtBackend&) = delete;
 
-    // Whether there is a display to open: Qt aborts the process when there
+    // Whether a display is named at all: Qt aborts the process when there
     // is none, so the program asks first and explains.
     static bool DisplayAvailable();
+    // Says in one line on stderr that there is no display to open windows
+    // on, and why, and ends the process with exit status 1. The
+    // constructor ends the process this way when Qt cannot open the
+    // display it names (an X server that is not there), where Qt itself
+    // would abort.
+    [[noreturn]] static void EndForNoDisplay(const std::string& why);
 
     // Makes this process the one copy of the program for the current
     // directory, its list folder (see QtInstance.h): true when it is, and
@@ -58,7 +66,11 @@ private:
     std::unique_ptr<QtDesktop> FDesktop;
     std::unique_ptr<QtNotificationArea> FTray;
     std::unique_ptr<InputBlocker> FBlocker;
+<<<<<<< HEAD
     std::unique_ptr<QtFolderInstance> FFolder;
+=======
+    std::unique_ptr<QtSessionSignals> FSignals;
+>>>>>>> reliability
 };
 
 }  // namespace vcl

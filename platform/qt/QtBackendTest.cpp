@@ -4,6 +4,7 @@
 // conformance suite.
 #include "platform/SysUtils.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtSession.h"
 #include "platform/qt/QtTestWidgets.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <ostream>
@@ -244,6 +247,67 @@ TEST_F(QtBackendTest, LocalMsIsTheLocalClock)
     const std::time_t after = std::time(nullptr);
     EXPECT_LE(encode(before), now);
     EXPECT_LT(now, encode(after + 1));
+}
+
+// The signals that end a session, with the dispositions a desktop gives
+// them whatever the test runner was started with; the runner's come back
+// afterwards.
+class QtBackendSignals : public ::testing::Test {
+protected:
+    QtBackendSignals()
+    {
+        for (size_t i = 0; i < Signals.size(); ++i) {
+            sigaction(Signals[i], nullptr, &FRunners[i]);
+            std::signal(Signals[i], SIG_DFL);
+        }
+    }
+    ~QtBackendSignals() override
+    {
+        for (size_t i = 0; i < Signals.size(); ++i)
+            sigaction(Signals[i], &FRunners[i], nullptr);
+    }
+    static auto Handler(int signal)
+    {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        return action.sa_handler;
+    }
+    static constexpr auto& Signals = QtSessionSignals::Signals;
+
+private:
+    std::array<struct sigaction, Signals.size()> FRunners{};
+};
+
+// Each is reported as WM_QUIT for no window; signals that come together
+// are one report.
+TEST_F(QtBackendSignals, EachIsReportedAsQuit)
+{
+    QtBackend backend;
+    auto next = [&](int ms) { return backend.Events().Wait(backend.Events().MonotonicMs() + ms); };
+    for (int signal : Signals) {
+        SCOPED_TRACE(signal);
+        std::raise(signal);
+        std::raise(signal);
+        const auto event = next(1000);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->Target, 0u);
+        EXPECT_EQ(event->Msg, WM_QUIT);
+        EXPECT_FALSE(next(0));
+    }
+}
+
+TEST_F(QtBackendSignals, AnIgnoredOneStaysIgnoredAndTheHandlersBeforeComeBack)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        QtBackend backend;
+        EXPECT_EQ(Handler(SIGHUP), SIG_IGN);
+        EXPECT_NE(Handler(SIGTERM), SIG_DFL);
+        EXPECT_NE(Handler(SIGINT), SIG_DFL);
+    }
+    EXPECT_EQ(Handler(SIGHUP), SIG_IGN);
+    EXPECT_EQ(Handler(SIGTERM), SIG_DFL);
+    EXPECT_EQ(Handler(SIGINT), SIG_DFL);
 }
 
 TEST(QtBackendDisplay, NeedsADisplayOrAnExplicitPlatform)

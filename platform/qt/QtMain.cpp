@@ -9,10 +9,8 @@
 int main()
 {
     // The program takes no arguments: none of them reach Qt either.
-    if (!vcl::QtBackend::DisplayAvailable()) {
-        std::fprintf(stderr, "tokotoko-bell: no display to open windows on (DISPLAY is not set)\n");
-        return 1;
-    }
+    if (!vcl::QtBackend::DisplayAvailable())
+        vcl::QtBackend::EndForNoDisplay("DISPLAY is not set");
     try {
         vcl::QtBackend backend;
         // One copy per list folder: a second start there shows the first

@@ -178,12 +178,14 @@ InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 
 }  // namespace
 
-SimBackend::SimBackend(TDateTime start, TSize screen) : FStart(start.LocalMs()), FScreen(screen) {}
+SimBackend::SimBackend(TDateTime start, TSize screen)
+    : FStart(start.LocalMs()), FStartDay(FStart - (FStart % 86400000 + 86400000) % 86400000), FScreen(screen)
+{
+}
 
 TDateTime SimBackend::Time(int hour, int minute, int second, int ms, int dayOffset) const
 {
-    const std::int64_t day = FStart - (FStart % 86400000 + 86400000) % 86400000;
-    return TDateTime(day + dayOffset * 86400000LL + hour * 3600000LL + minute * 60000LL + second * 1000LL + ms);
+    return TDateTime(FStartDay + dayOffset * 86400000LL + hour * 3600000LL + minute * 60000LL + second * 1000LL + ms);
 }
 
 void SimBackend::At(TDateTime when, std::function<void()> step)
@@ -302,6 +304,7 @@ bool SimBackend::Dismiss()
     return false;
 }
 
+<<<<<<< HEAD
 bool SimBackend::StartAgain()
 {
     if (FApplicationWindow == 0)
@@ -309,6 +312,9 @@ bool SimBackend::StartAgain()
     FInput.push_back(Input(FApplicationWindow, CN_ACTIVATEREQUEST));
     return true;
 }
+=======
+void SimBackend::EndSession() { FInput.push_back(Input(0, WM_QUIT)); }
+>>>>>>> reliability
 
 void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 

@@ -81,6 +81,11 @@ public:
     void StopAt(TDateTime when) { FStop = when.LocalMs() - FStart; }
     // A time on the start's day (dayOffset days later).
     TDateTime Time(int hour, int minute, int second = 0, int ms = 0, int dayOffset = 0) const;
+    // The wall clock jumps `ms` forward while the monotonic clock stands
+    // still, as across a suspend or when the clock is set forward: timers
+    // keep their pace, and steps and the stop time already scripted keep
+    // their place on the monotonic clock.
+    void JumpClock(std::int64_t ms) { FStart += ms; }
     // The times of scripted steps that have not run ("hh:mm:ss.zzz").
     std::vector<std::string> UnrunSteps() const;
 
@@ -92,6 +97,8 @@ public:
     bool Type(const std::string& name, const std::string& utf8);
     bool Close(const std::string& name);
     bool Dismiss();  // answers the newest open message box
+    // The session asks the program to end (logout, a signal).
+    void EndSession();
     // The tray icon's mouse messages, in the order the shell sends them:
     // a click is press and release, a double-click press, release,
     // double-click, release. False when no icon is in the tray.
@@ -112,6 +119,8 @@ public:
     const Window& Get(const std::string& name) const;    // throws if none
     std::string Text(const std::string& name) const { return Get(name).TextUtf8(); }
     std::vector<const Window*> MessageBoxes() const;
+    // Every window that exists, controls, message boxes and menus included.
+    std::size_t WindowCount() const { return FWindows.size(); }
     TDateTime Clock() const { return TDateTime(FStart + FNow); }
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
@@ -173,7 +182,8 @@ private:
     bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
-    std::int64_t FStart;
+    std::int64_t FStart;  // the wall clock when the monotonic one read 0
+    std::int64_t FStartDay;
     std::int64_t FNow = 0;
     std::int64_t FStop = -1;
     TSize FScreen;

@@ -90,13 +90,13 @@ TEST_F(Days, TypicalDay)
         EXPECT_EQ(AlertColor(), clNavy);
         EXPECT_TRUE(Sim().Click("Form2.Button1"));
     });
+    // Acknowledged after the departure: the alarm stays armed.
     Step(T(7, 46, 31, 1), [&] {
         EXPECT_FALSE(AlertOpen());
         EXPECT_EQ(Form2, nullptr);
         EXPECT_TRUE(Sim().Get("Form1").Enabled);
-        EXPECT_EQ(AlarmArmed, 0);
+        EXPECT_EQ(AlarmArmed, 1);
     });
-    Step(T(7, 46, 33, 1), [&] { EXPECT_EQ(AlarmArmed, 1); });  // the first tick after the click
     // The next day the alert opens again at the same minute.
     Step(T(7, 39, 59, 0, 1), [&] { EXPECT_FALSE(AlertOpen()); });
     Step(T(7, 40, 0, 100, 1), [&] {
@@ -182,11 +182,15 @@ TEST_F(Days, TestButtonAt2358OpensAt2359AndNeverMarksTheDeparture)
         EXPECT_NE(AlertColor(), clNavy);
         Sim().Click("Form2.Button1");
     });
+    // Acknowledged the next day, outside its countdown in the program's
+    // minute arithmetic (the departure is minute 1449 of a day): the alarm
+    // stays armed, and 23:59 is its notice minute again.
     Step(T(23, 0, 0, 0, 1), [&] {
         EXPECT_FALSE(AlertOpen());
-        EXPECT_EQ(AlarmArmed, 0);
+        EXPECT_EQ(AlarmArmed, 1);
     });
-    Run(T(23, 0, 1, 0, 1));
+    Step(T(23, 59, 2, 0, 1), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
+    Run(T(23, 59, 3, 0, 1));
 }
 
 TEST_F(Days, TestButtonAt2359OpensNothing)
@@ -221,40 +225,122 @@ TEST_F(Days, AlertLeftOpenForADayCountsDownAgainNavyAndStill)
     EXPECT_EQ(QuestionBeeps(), 1);
 }
 
-TEST_F(Days, FailedStartOpensAtMidnightBehindItsErrorBox)
+TEST_F(Days, AlertAnsweredTheNextMorningBeforeItsNoticeMinuteStillOpensThatDay)
 {
-    Start(23, 59, 50, std::nullopt);
-    Step(T(23, 59, 54), [&] {
-        EXPECT_EQ(Sim().MessageBoxes().size(), 1u);
-        EXPECT_EQ(AlarmArmed, 1);
-    });
-    Step(T(0, 0, 2, 100, 1), [&] {
-        EXPECT_EQ(AlertText(), "あと0分でがでるよ");
-        EXPECT_FALSE(Sim().Get("Form1").Visible);
-    });
-    Step(T(0, 0, 5, 100, 1), [&] {
-        EXPECT_EQ(AlertText(), "はでてしまいました");
-        EXPECT_EQ(AlertColor(), clNavy);
+    Start(7, 34, 0, "07:45");
+    Step(T(7, 0, 0, 0, 1), [&] {
+        EXPECT_EQ(AlertText(), "バスはでてしまいました");
         EXPECT_TRUE(Sim().Click("Form2.Button1"));
     });
-    // The main window was never shown: focusing it is no error, and the
-    // alert is cleaned up all the same.
-    Step(T(0, 0, 6, 0, 1), [&] {
+    Step(T(7, 0, 1, 0, 1), [&] {
         EXPECT_FALSE(AlertOpen());
-        EXPECT_EQ(Form2, nullptr);
-        EXPECT_EQ(AlarmArmed, 0);
-        EXPECT_EQ(Sim().MessageBoxes().size(), 1u);
-    });
-    // Re-armed once midnight is behind; dismissing the box shows the window.
-    Step(T(0, 1, 2, 100, 1), [&] {
         EXPECT_EQ(AlarmArmed, 1);
+    });
+    Step(T(7, 35, 0, 100, 1), [&] {
+        EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+        EXPECT_EQ(QuestionBeeps(), 2);
+    });
+    Run(T(7, 35, 1, 0, 1));
+}
+
+// The machine sleeps through the departure minute: the first tick after
+// it reports the departure.
+TEST_F(Days, AlertCountingWhenTheDepartureMinutePassesUnseenReportsTheDeparture)
+{
+    Start(7, 34, 0, "07:45");
+    Step(T(7, 40, 0, 100), [&] {
+        EXPECT_EQ(AlertText(), "あと5分でバスがでるよ");
+        Sim().JumpClock(10 * 60 * 1000);
+        Step(T(7, 50, 3, 100), [&] {
+            EXPECT_EQ(Sim().Text("Form1.Label2"), "現在07:50です");
+            EXPECT_EQ(AlertText(), "バスはでてしまいました");
+            EXPECT_EQ(AlertColor(), clNavy);
+            EXPECT_TRUE(Sim().Click("Form2.Button1"));
+        });
+        Step(T(7, 50, 4), [&] { EXPECT_EQ(AlarmArmed, 1); });
+    });
+    Run(T(7, 41, 0, 0));  // 07:51 once the clock has jumped
+}
+
+TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)
+{
+    Start(23, 59, 50, std::nullopt);
+    // Behind the error box and through midnight: no minute, no alert.
+    Step(T(0, 1, 2, 100, 1), [&] {
+        EXPECT_EQ(DepartMinute, NoMinute);
+        EXPECT_FALSE(AlertOpen());
         EXPECT_TRUE(Sim().Dismiss());
     });
-    Step(T(0, 1, 3, 0, 1), [&] {
+    Step(T(0, 1, 10, 0, 1), [&] {
         EXPECT_TRUE(Sim().Get("Form1").Visible);
-        EXPECT_TRUE(Sim().Get("Form1").Enabled);
+        EXPECT_TRUE(Sim().Click("Form1.Button1"));
     });
-    Run(T(0, 1, 4, 0, 1));
+    // No notice time was read either: the test alert opens in its
+    // departure minute.
+    Step(T(0, 2, 2, 100, 1), [&] { EXPECT_EQ(AlertText(), "あと0分でがでるよ"); });
+    Step(T(0, 2, 5, 100, 1), [&] { EXPECT_EQ(AlertText(), "はでてしまいました"); });
+    Run(T(0, 2, 6, 0, 1));
+    EXPECT_EQ(QuestionBeeps(), 1);
+}
+
+// A year of one departure. Each day's alert is acknowledged at another
+// moment: in turn in the countdown, in the departure minute, later that
+// day and the next morning. Every day has exactly one alert, and what the
+// program holds -- windows, receivers of messages, components, tray icons
+// -- is the same every day.
+TEST_F(Days, AYearOfAlertsEachAcknowledgedAtAnotherMoment)
+{
+    constexpr int Year = 365;
+    Start(0, 0, 0, "07:45");
+    auto acknowledgement = [&](int day) {
+        const int second = 1 + day * 7 % 59, ms = day * 37 % 1000;
+        switch (day % 4) {
+        case 0: return T(7, 35 + day / 4 % 10, second, ms, day);
+        case 1: return T(7, 45, second, ms, day);
+        case 2: return T(8 + day / 4 % 16, day * 13 % 60, second, ms, day);
+        default: return T(day / 4 % 7, day * 17 % 60, second, ms, day + 1);
+        }
+    };
+    struct Footprint {
+        std::size_t Windows, Receivers, TrayIcons;
+        int Components;
+        bool operator==(const Footprint&) const = default;
+    };
+    auto components = [](const vcl::TComponent& owner, auto& self) -> int {
+        int count = 1;
+        for (int i = 0; i < owner.ComponentCount(); ++i)
+            count += self(*owner.Components(i), self);
+        return count;
+    };
+    auto footprint = [&] {
+        return Footprint{Sim().WindowCount(), vcl::MessageLoop::Current().ReceiverCount(), Sim().TrayIcons().size(),
+                         components(*Application, components)};
+    };
+    std::optional<Footprint> quiet, alerting;
+    auto same = [](std::optional<Footprint>& first, const Footprint& now, int day) {
+        if (!first)
+            first = now;
+        EXPECT_TRUE(now == *first) << "day " << day << ": " << now.Windows << " windows, " << now.Receivers
+                                   << " receivers, " << now.TrayIcons << " tray icons, " << now.Components
+                                   << " components";
+    };
+    for (int day = 0; day < Year; ++day) {
+        Step(T(7, 34, 59, 999, day), [&, day] {
+            EXPECT_FALSE(AlertOpen()) << "day " << day;
+            EXPECT_EQ(Sim().BeepCount(), day);
+            // The first day starts on the screen, every other one in the tray.
+            if (day > 0)
+                same(quiet, footprint(), day);
+        });
+        Step(T(7, 35, 0, 500, day), [&, day] {
+            EXPECT_TRUE(AlertOpen()) << "day " << day;
+            EXPECT_EQ(Sim().BeepCount(), day + 1);
+            same(alerting, footprint(), day);
+        });
+        Step(acknowledgement(day), [&, day] { EXPECT_TRUE(Sim().Click("Form2.Button1")) << "day " << day; });
+    }
+    Run(T(7, 34, 59, 999, Year));
+    EXPECT_EQ(Sim().BeepCount(), Year);
 }
 
 }  // namespace

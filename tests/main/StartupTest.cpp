@@ -116,9 +116,9 @@ TEST_F(Startup, MissingTimeFileShowsOneErrorBoxBeforeTheWindow)
         EXPECT_EQ(Sim.Text("Form1.Label1"), "今日は00:00発のバスに乗ろう");
         EXPECT_TRUE(DepartTime.IsEmpty());
         EXPECT_TRUE(Vehicle.IsEmpty());
-        EXPECT_EQ(DepartMinute, 0);
+        EXPECT_EQ(DepartMinute, NoMinute);
         EXPECT_EQ(NoticeMinutes, 0);
-        // The first tick outside 00:00 armed it: the departure minute 0 is behind.
+        // The first tick armed it: a departure of no minute is always behind.
         EXPECT_EQ(AlarmArmed, 1);
         // Still usable: typing into the empty vehicle box.
         EXPECT_TRUE(Sim.Type("Form1.ComboBox3", "タクシー"));
@@ -143,7 +143,7 @@ TEST_F(Startup, MissingVehicleFileKeepsTheTimesAndTheDesignTexts)
         EXPECT_EQ(Sim.Text("Form1.Label1"), "今日は00:00発のバスに乗ろう");
         EXPECT_EQ(Sim.Text("Form1.Label2"), "現在00:00です");
         EXPECT_EQ(Sim.Get("Form1.ComboBox2").ItemIndex, -1);
-        EXPECT_EQ(DepartMinute, 0);
+        EXPECT_EQ(DepartMinute, NoMinute);
         EXPECT_EQ(NoticeMinutes, 0);
         EXPECT_EQ(AlarmArmed, 0);
         Sim.Dismiss();

@@ -12,6 +12,17 @@
 
 namespace testing_support {
 
+namespace {
+
+// The program's numbers as a fresh process has them, read before any test
+// runs.
+struct TripNumbers {
+    int DepartMinute, NoticeMinutes, AlarmArmed;
+};
+const TripNumbers Fresh{DepartMinute, NoticeMinutes, AlarmArmed};
+
+}  // namespace
+
 vcl::TDateTime At(int hour, int minute, int second, int ms)
 {
     return vcl::TDateTime::Encode(2026, 12, 1, hour, minute, second, ms);
@@ -48,7 +59,9 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     Form3 = nullptr;
     Vehicle = AnsiString();
     DepartTime = AnsiString();
-    DepartMinute = NoticeMinutes = AlarmArmed = 0;
+    DepartMinute = Fresh.DepartMinute;
+    NoticeMinutes = Fresh.NoticeMinutes;
+    AlarmArmed = Fresh.AlarmArmed;
 
     Sim.StopAt(stop);
     vcl::PlatformSession session(Sim);
