@@ -92,7 +92,6 @@ bool QtBackend::DisplayAvailable()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-<<<<<<< HEAD
 bool QtBackend::TakeFolder()
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -104,14 +103,14 @@ bool QtBackend::TakeFolder()
     FFolder = std::make_unique<QtFolderInstance>(
         runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
     return FFolder->Take();
-=======
+}
+
 void QtBackend::EndForNoDisplay(const std::string& why)
 {
     std::fprintf(stderr, "%s: no display to open windows on (%s)\n", gArg0, why.c_str());
     std::fflush(stderr);
     // Nothing else of the program has started; Qt may be half made.
     std::_Exit(1);
->>>>>>> reliability
 }
 
 EventSource& QtBackend::Events() { return *FEvents; }

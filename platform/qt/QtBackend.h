@@ -66,11 +66,8 @@ private:
     std::unique_ptr<QtDesktop> FDesktop;
     std::unique_ptr<QtNotificationArea> FTray;
     std::unique_ptr<InputBlocker> FBlocker;
-<<<<<<< HEAD
     std::unique_ptr<QtFolderInstance> FFolder;
-=======
     std::unique_ptr<QtSessionSignals> FSignals;
->>>>>>> reliability
 };
 
 }  // namespace vcl

@@ -304,7 +304,6 @@ bool SimBackend::Dismiss()
     return false;
 }
 
-<<<<<<< HEAD
 bool SimBackend::StartAgain()
 {
     if (FApplicationWindow == 0)
@@ -312,9 +311,8 @@ bool SimBackend::StartAgain()
     FInput.push_back(Input(FApplicationWindow, CN_ACTIVATEREQUEST));
     return true;
 }
-=======
+
 void SimBackend::EndSession() { FInput.push_back(Input(0, WM_QUIT)); }
->>>>>>> reliability
 
 void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 
