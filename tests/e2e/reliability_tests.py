@@ -27,7 +27,7 @@ LIBFAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), None
 FILE_CALLS = ("open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,"
               "truncate,link,linkat,symlink,symlinkat,mknod,mknodat")
 WRITE_FLAGS = re.compile(r"\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b")
-CALL = re.compile(r"^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+)")
+CALL = re.compile(r"^(\w+)\((.*)\)\s+=\s+(-?\d+)")
 
 
 def session_signals_default():
@@ -130,8 +130,9 @@ class ReliabilityOnDesktop(unittest.TestCase):
         self.assertEqual(len(lines), 1, text)
 
     def test_a_whole_run_writes_nothing(self):
+        # One trace file per thread, so that no call is split over lines.
         trace = os.path.join(self.dir, "trace")
-        strace = ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={FILE_CALLS}"]
+        strace = ["strace", "-ff", "-qq", "-o", trace, "-e", f"trace={FILE_CALLS}"]
         tracer = self.start("@2026-12-15 07:34:55 x10", prefix=strace)
         # Start-up, hidden to the tray before the notice minute.
         self.hide_to_tray()
@@ -150,8 +151,10 @@ class ReliabilityOnDesktop(unittest.TestCase):
         program = subprocess.run(["pgrep", "-P", str(tracer.pid)], capture_output=True, text=True).stdout.split()
         os.kill(int(program[0]), signal.SIGTERM)
         self.assertEqual(tracer.wait(20), 0)
-        with open(trace) as f:
-            written = [line.strip() for line in f if self.writes(line) and not self.allowed(line)]
+        written = []
+        for thread in glob.glob(trace + ".*"):
+            with open(thread) as f:
+                written += [line.strip() for line in f if self.writes(line) and not self.allowed(line)]
         self.assertEqual(written, [])
 
     @staticmethod

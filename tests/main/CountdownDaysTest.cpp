@@ -285,9 +285,9 @@ TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)
 
 // A year of one departure. Each day's alert is acknowledged at another
 // moment: in turn in the countdown, in the departure minute, later that
-// day and the next morning. Every day has exactly one alert, and what the
-// program holds -- windows, receivers of messages, components, tray icons
-// -- is the same every day.
+// day and the next morning. Every day has exactly one alert, so never two
+// in a minute, and what the program holds -- windows, receivers of
+// messages, components, tray icons -- is the same every day.
 TEST_F(Days, AYearOfAlertsEachAcknowledgedAtAnotherMoment)
 {
     constexpr int Year = 365;
