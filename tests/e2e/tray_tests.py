@@ -50,15 +50,25 @@ class TrayBase:
     def button(self):
         return self.desktop.has_taskbar_button(self.main)
 
-    def wait_state(self, on_screen, button, icon, what):
+    def wait_state(self, on_screen, button, icon, what, timeout=20.0):
         d = self.desktop
         d.wait_for(lambda: self.on_screen() == on_screen and self.button() == button
-                   and bool(d.tray_icon()) == icon and (icon or not any(d._icon_state())), what)
+                   and bool(d.tray_icon()) == icon and (icon or not any(d._icon_state())), what, timeout)
 
     def hide(self):
-        x, y, _, _ = self.desktop.geometry(self.main)
-        self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
-        self.wait_state(False, False, True, "the program in the tray")
+        # A window just placed or restored by the window manager may still
+        # move, or take a first click for its activation: click again while
+        # the program is not in the tray yet.
+        for attempt in range(3):
+            if self.on_screen():
+                x, y, _, _ = self.desktop.geometry(self.main)
+                self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]),
+                                  "click", "1"])
+            try:
+                return self.wait_state(False, False, True, "the program in the tray", timeout=8.0)
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def open_tray_menu(self):
         """The program's own menu, from the right button on the icon."""
