@@ -71,19 +71,27 @@ size_t Utf8SequenceLength(std::string_view s)
 }
 
 // What FromUtf8 makes of each character of the Basic Multilingual Plane
-// past ASCII: nothing (0), a byte, or a lead and a trail byte as one number.
-std::vector<uint16_t> Cp932OfBmp()
-{
-    std::vector<uint16_t> table(0x10000, '?');
-    for (char32_t c = 0x80; c < table.size(); ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            continue;
-        const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
-        const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-        table[c] = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+// past ASCII: nothing (0), a byte, or a lead and a trail byte as one
+// number. Each entry is asked of the converter the first time a text has
+// that character, so a file pays only for the characters it uses.
+class Cp932OfBmp {
+public:
+    uint16_t operator[](char32_t c)
+    {
+        uint16_t& code = FTable[c];
+        if (code == NotLookedUp) {
+            const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
+            const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+            code = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+        }
+        return code;
     }
-    return table;
-}
+
+private:
+    // No CP932 character has this code: trail bytes end at 0xFC.
+    static constexpr uint16_t NotLookedUp = 0xFFFF;
+    std::vector<uint16_t> FTable = std::vector<uint16_t>(0x10000, NotLookedUp);
+};
 
 }  // namespace
 
@@ -170,9 +178,7 @@ std::string EncodeUtf8(char32_t c)
 
 void ConvertUtf8ToCp932(std::string& text)
 {
-    static const std::vector<uint16_t> table = Cp932OfBmp();
-    // In a local: a store through a char pointer could change the vector.
-    const uint16_t* const bmp = table.data();
+    static Cp932OfBmp bmp;
     constexpr uint64_t highBits = 0x8080808080808080;
     char* out = text.data();
     const char* in = text.data();

@@ -111,7 +111,10 @@ public:
     virtual void SetEnabled(bool enabled) = 0;
     // A form: activate it; a control: give it the keyboard.
     virtual void SetFocus() = 0;
-    virtual void SetFont(const FontSpec& font) = 0;
+    // `parentFont`: a control that takes its parent's font, now and when the
+    // parent's changes. (A window system whose children inherit fonts may
+    // leave it to the parent; it is told of each change anyway.)
+    virtual void SetFont(const FontSpec& font, bool parentFont) = 0;
     virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
     virtual void SetColor(TColor color) = 0;
 };

@@ -177,7 +177,7 @@ void TControl::ParentFontChanged()
 void TControl::FontChanged()
 {
     if (FPeer)
-        FPeer->SetFont(NativeFont());
+        FPeer->SetFont(NativeFont(), FParent && FParentFont);
 }
 
 FontSpec TControl::NativeFont() const
@@ -235,7 +235,7 @@ void TControl::CreateHandle()
 
 void TControl::InitPeer()
 {
-    FPeer->SetFont(NativeFont());
+    FPeer->SetFont(NativeFont(), FParent && FParentFont);
     SendCaption();
     FPeer->SetBounds(NativeBounds());
     FPeer->SetColor(FColor);

@@ -78,7 +78,7 @@ QtBackend::QtBackend()
     // Desktops find the program's installed entry, and its icon, by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
-    InstallFontSubstitutions();
+    UseJapaneseDefaultFont();
 }
 
 QtBackend::~QtBackend() = default;

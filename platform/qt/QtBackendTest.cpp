@@ -196,6 +196,14 @@ TEST_F(QtBackendTest, CaptionsUnderlineTheAcceleratorTheLayerFound)
     cursor.setPosition(4);
     EXPECT_FALSE(cursor.charFormat().fontUnderline());
 
+    // With no accelerator the text is laid out plain, and stays literal.
+    label->SetCaption({U("<b>a&amp;</b>  x\r\ny"), -1});
+    EXPECT_EQ(Widget<QLabel>("F.L")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(ShownText(Widget<QLabel>("F.L")), QStringLiteral("<b>a&amp;</b>  x\ny"));
+    label->SetCaption({U("a<b>&c"), 1});
+    EXPECT_EQ(Widget<QLabel>("F.L")->textFormat(), Qt::RichText);
+    EXPECT_EQ(ShownText(Widget<QLabel>("F.L")), QStringLiteral("a<b>&c"));
+
     auto button = B.CreateButton(*form, NextHandle++, "F.B");
     button->SetCaption({U("了解(O) & co"), 5});
     EXPECT_EQ(Widget<QPushButton>("F.B")->text(), QStringLiteral("了解(&O) && co"));
@@ -231,6 +239,28 @@ TEST_F(QtBackendTest, TheWindowsJapaneseFontNameMapsToACondensedJapaneseFont)
     EXPECT_LT(mapped.Width, plain.Width);
     // The clock line fits the 93 pixels its label has on the main window.
     EXPECT_LE(desktop.TextExtent(windowsFont, U("現在23:59です")).Width, 93);
+}
+
+TEST_F(QtBackendTest, AControlFollowsItsParentsFontOnlyWhileItTakesIt)
+{
+    FontSpec small, big;
+    small.Name = big.Name = U("ＭＳ Ｐゴシック");
+    big.PixelHeight = 40;
+    auto form = Form("F");
+    form->SetFont(small, false);
+    auto taking = B.CreateLabel(*form, NextHandle++, "F.Taking");
+    auto own = B.CreateLabel(*form, NextHandle++, "F.Own");
+    taking->SetFont(small, true);
+    own->SetFont(small, false);
+    form->SetFont(big, false);
+    EXPECT_EQ(Widget<QLabel>("F.Taking")->font().pixelSize(), 40);
+    EXPECT_EQ(Widget<QLabel>("F.Own")->font().pixelSize(), 15);
+    // Characters the Japanese gothic lacks still have a glyph from a
+    // fallback font: a summation sign (CP932 0x8794) and the replacement
+    // character of an undecodable byte.
+    const QFontMetrics metrics(Widget<QLabel>("F.Own")->font());
+    EXPECT_TRUE(metrics.inFontUcs4(0x2211));
+    EXPECT_TRUE(metrics.inFontUcs4(0xFFFD));
 }
 
 TEST_F(QtBackendTest, LocalMsIsTheLocalClock)

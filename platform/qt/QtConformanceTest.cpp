@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace {
 
@@ -44,11 +43,8 @@ public:
     std::string Text(const std::string& name)
     {
         QWidget* widget = Find<QWidget>(name);
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            QTextDocument shown;
-            shown.setHtml(label->text());
-            return shown.toPlainText().toStdString();
-        }
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            return vcl::ShownText(label).toStdString();
         return widget->windowTitle().toStdString();
     }
     bool Shown(const std::string& name) { return Find<QWidget>(name)->isVisible(); }

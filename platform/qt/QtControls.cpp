@@ -43,12 +43,16 @@ void KeepingEditText(QComboBox* combo, Change change)
 QtLabelPeer::QtLabelPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
     : QtWindowPeer(Child<QLabel>(parent, name), handle, context)
 {
-    FWidget->setTextFormat(Qt::RichText);
     FWidget->setWordWrap(false);
     FWidget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void QtLabelPeer::SetCaption(const AcceleratedText& caption) { FWidget->setText(LabelHtml(caption)); }
+void QtLabelPeer::SetCaption(const AcceleratedText& caption)
+{
+    const LabelContent content = LabelText(caption);
+    FWidget->setTextFormat(content.Format);
+    FWidget->setText(content.Text);
+}
 
 QtButtonPeer::QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
     : QtWindowPeer(Child<QPushButton>(parent, name), handle, context)
@@ -76,7 +80,6 @@ void QtComboBoxPeer::SetColor(TColor color)
         palette.setColor(group, QPalette::Base, ToQColor(color));
     FWidget->setPalette(palette);
 }
-
 void QtComboBoxPeer::SetStyle(bool editable, int maxLength)
 {
     if (editable != FWidget->isEditable()) {

@@ -8,16 +8,45 @@
 #include <QScreen>
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <span>
 
 namespace vcl {
 
-QtDesktop::~QtDesktop()
-{
-    if (FSound)
-        ca_context_destroy(FSound);
-}
+// The sound library, loaded at the first beep: most runs never beep, and
+// it would cost every start its own load and those of its codecs.
+struct QtDesktop::SoundLibrary {
+    static std::unique_ptr<SoundLibrary> Open()
+    {
+        void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        auto library = std::unique_ptr<SoundLibrary>(new SoundLibrary{handle});
+        library->Create = reinterpret_cast<decltype(&ca_context_create)>(dlsym(handle, "ca_context_create"));
+        library->Play = reinterpret_cast<decltype(&ca_context_play)>(dlsym(handle, "ca_context_play"));
+        library->Destroy = reinterpret_cast<decltype(&ca_context_destroy)>(dlsym(handle, "ca_context_destroy"));
+        if (!library->Create || !library->Play || !library->Destroy ||
+            library->Create(&library->Context) != CA_SUCCESS)
+            return nullptr;
+        return library;
+    }
+    ~SoundLibrary()
+    {
+        if (Context)
+            Destroy(Context);
+        dlclose(Handle);
+    }
+
+    void* Handle;
+    decltype(&ca_context_create) Create = nullptr;
+    decltype(&ca_context_play) Play = nullptr;
+    decltype(&ca_context_destroy) Destroy = nullptr;
+    ca_context* Context = nullptr;
+};
+
+QtDesktop::QtDesktop() = default;
+QtDesktop::~QtDesktop() = default;
 
 TSize QtDesktop::ScreenSize()
 {
@@ -49,10 +78,14 @@ void QtDesktop::Beep(BeepKind kind)
         names = question;
     else if (kind == BeepKind::Error)
         names = error;
-    if (FSoundOff || (!FSound && ca_context_create(&FSound) != CA_SUCCESS))
+    if (FSoundOff)
         return;
+    if (!FSound && !(FSound = SoundLibrary::Open())) {
+        FSoundOff = true;
+        return;
+    }
     for (const char* name : names)
-        if (ca_context_play(FSound, 0, CA_PROP_EVENT_ID, name, nullptr) != CA_ERROR_NOTFOUND)
+        if (FSound->Play(FSound->Context, 0, CA_PROP_EVENT_ID, name, nullptr) != CA_ERROR_NOTFOUND)
             return;
     // Nothing could be played. ALSA reports a missing sound device as a
     // missing sound too, and complains on stderr at every try: give up for

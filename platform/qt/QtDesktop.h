@@ -4,13 +4,13 @@
 
 #include "platform/Backend.h"
 
-struct ca_context;
+#include <memory>
 
 namespace vcl {
 
 class QtDesktop final : public DesktopServices {
 public:
-    QtDesktop() = default;
+    QtDesktop();
     ~QtDesktop() override;
     QtDesktop(const QtDesktop&) = delete;
     QtDesktop& operator=(const QtDesktop&) = delete;
@@ -27,8 +27,9 @@ public:
 private:
     AnsiString FTitle;
     HWND FApplicationWindow = 0;
-    ca_context* FSound = nullptr;  // opened at the first beep
-    bool FSoundOff = false;        // no sound could be played
+    struct SoundLibrary;
+    std::unique_ptr<SoundLibrary> FSound;  // opened at the first beep
+    bool FSoundOff = false;                // no sound could be played
 };
 
 }  // namespace vcl

@@ -1,6 +1,6 @@
 #include "platform/qt/QtInstance.h"
 
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <chrono>
@@ -10,7 +10,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vcl {
@@ -26,24 +28,44 @@ constexpr auto RetryInterval = std::chrono::milliseconds(50);
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+sockaddr_un SocketAddress(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the socket path is too long: " + path);
+    path.copy(address.sun_path, path.size());
+    return address;
+}
+
+// True when a copy listens at `path` and has taken the connection.
+bool Connect(const std::string& path)
+{
+    const sockaddr_un address = SocketAddress(path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        Fail("cannot make a socket");
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
 }  // namespace
 
 QtFolderInstance::QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart)
     : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart))
 {
-    QObject::connect(&FServer, &QLocalServer::newConnection, [this] {
-        while (QLocalSocket* connection = FServer.nextPendingConnection()) {
-            delete connection;
-            FOnAnotherStart();
-        }
-    });
 }
 
 QtFolderInstance::~QtFolderInstance()
 {
     // The socket goes first: a start that finds neither the lock nor the
     // socket tries again and takes the folder.
-    FServer.close();
+    FStarts.reset();
+    if (FListener >= 0) {
+        close(FListener);
+        unlink(FSocketPath.c_str());
+    }
     if (FLock >= 0)
         close(FLock);
 }
@@ -59,7 +81,7 @@ bool QtFolderInstance::Take()
     FLock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FLock < 0)
         Fail("cannot open " + lockPath);
-    const QString socketPath = QString::fromStdString(name + ".socket");
+    const std::string socketPath = name + ".socket";
     const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
     for (;;) {
         if (flock(FLock, LOCK_EX | LOCK_NB) == 0) {
@@ -68,24 +90,38 @@ bool QtFolderInstance::Take()
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             Fail("cannot lock " + lockPath);
-        QLocalSocket holder;
-        holder.connectToServer(socketPath);
-        if (holder.waitForConnected(static_cast<int>(std::chrono::milliseconds(AnswerTimeout).count())))
+        if (Connect(socketPath))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error("another copy runs in this folder and does not answer at " +
-                                     socketPath.toStdString());
+            throw std::runtime_error("another copy runs in this folder and does not answer at " + socketPath);
         std::this_thread::sleep_for(RetryInterval);
     }
 }
 
-void QtFolderInstance::Listen(const QString& socketPath)
+void QtFolderInstance::Listen(const std::string& socketPath)
 {
-    QLocalServer::removeServer(socketPath);
-    FServer.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer.listen(socketPath))
-        throw std::runtime_error("cannot listen at " + socketPath.toStdString() + ": " +
-                                 FServer.errorString().toStdString());
+    // A socket file left by a copy that crashed is replaced; the lock says
+    // no copy listens there now.
+    unlink(socketPath.c_str());
+    const sockaddr_un address = SocketAddress(socketPath);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        Fail("cannot make a socket");
+    FListener = listener;
+    FSocketPath = socketPath;
+    if (bind(FListener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(socketPath.c_str(), 0600) != 0 || listen(FListener, SOMAXCONN) != 0)
+        Fail("cannot listen at " + socketPath);
+    FStarts = std::make_unique<QSocketNotifier>(FListener, QSocketNotifier::Read);
+    QObject::connect(FStarts.get(), &QSocketNotifier::activated, [this] { AnswerStarts(); });
+}
+
+void QtFolderInstance::AnswerStarts()
+{
+    for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        close(connection);
+        FOnAnotherStart();
+    }
 }
 
 }  // namespace vcl

@@ -16,10 +16,11 @@
 // to decide.
 #pragma once
 
-#include <QLocalServer>
-
 #include <functional>
+#include <memory>
 #include <string>
+
+class QSocketNotifier;
 
 namespace vcl {
 
@@ -39,12 +40,15 @@ public:
     bool Take();
 
 private:
-    void Listen(const QString& socketPath);
+    void Listen(const std::string& socketPath);
+    void AnswerStarts();
 
     std::string FRuntimeDir;
     std::function<void()> FOnAnotherStart;
     int FLock = -1;
-    QLocalServer FServer;
+    int FListener = -1;
+    std::string FSocketPath;  // removed when the copy ends
+    std::unique_ptr<QSocketNotifier> FStarts;
 };
 
 }  // namespace vcl

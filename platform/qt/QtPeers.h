@@ -63,10 +63,16 @@ public:
     void SetVisible(bool visible) override { FWidget->setVisible(visible); }
     void SetEnabled(bool enabled) override { FWidget->setEnabled(enabled); }
     void SetFocus() override { FWidget->setFocus(Qt::OtherFocusReason); }
-    void SetFont(const FontSpec& font) override
+    void SetFont(const FontSpec& font, bool parentFont) override
     {
-        FWidget->setFont(MakeFont(font));
-        SetTextColor(FWidget, ToQColor(font.Color));
+        // A control that takes its parent's font has it already, and
+        // follows the parent's changes, by Qt's own inheritance; setting it
+        // again would only have the control lay itself out once more.
+        const bool inherits = parentFont && !FWidget->testAttribute(Qt::WA_SetFont);
+        const QFont made = MakeFont(font);
+        if (!inherits || FWidget->font() != made)
+            FWidget->setFont(made);
+        SetTextColor(FWidget, ToQColor(font.Color), inherits);
     }
     void SetHint(const AnsiString& hint) override { FWidget->setToolTip(Decode(hint)); }
     // Labels show their parent's background, and buttons keep the

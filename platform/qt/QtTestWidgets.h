@@ -1,8 +1,11 @@
 // For the Qt backend's tests: a widget found by its object name, which is
-// the window's name the layer gave ("Form1.Button1").
+// the window's name the layer gave ("Form1.Button1"), and the text a label
+// shows.
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace vcl {
@@ -17,6 +20,15 @@ W* FindWidget(const QString& name)
             return child;
     }
     return nullptr;
+}
+
+inline QString ShownText(const QLabel* label)
+{
+    if (label->textFormat() == Qt::PlainText)
+        return label->text();
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    return shown.toPlainText();
 }
 
 }  // namespace vcl

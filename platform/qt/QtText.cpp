@@ -1,5 +1,7 @@
 #include "platform/qt/QtText.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStringList>
 #include <QWidget>
@@ -10,8 +12,25 @@
 namespace vcl {
 namespace {
 
-// The Windows Japanese UI fonts the forms ask for.
+// The Windows Japanese UI fonts the forms ask for. No Linux desktop has
+// them, and fontconfig alone would pick a font without kana, so the font
+// names the first installed Japanese gothic instead, and that one alone: a
+// substitution or a list of families would have Qt work out fallback
+// lists for every name and script up front, a fifth of the start-up. A
+// character the gothic lacks still falls back, when it is drawn.
 const QStringList WindowsJapaneseFonts = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS UI Gothic")};
+
+const QString& JapaneseFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        for (const QString& name : installed)
+            if (QFontDatabase::hasFamily(name))
+                return name;
+        return installed.front();
+    }();
+    return family;
+}
 // The installed gothics set text about 8% wider than the fonts the forms
 // were laid out with, which would cut "現在07:45です" in its fixed-width
 // label; condensed to this stretch they take the room the layouts give.
@@ -56,13 +75,14 @@ QString MnemonicText(const AcceleratedText& caption)
     return escape(p.Before) + QLatin1Char('&') + escape(p.Accelerator) + escape(p.After);
 }
 
-QString LabelHtml(const AcceleratedText& caption)
+LabelContent LabelText(const AcceleratedText& caption)
 {
     const Pieces p = Split(caption);
-    QString html = QStringLiteral("<span style=\"white-space:pre\">") + Escaped(p.Before);
-    if (!p.Accelerator.isEmpty())
-        html += QStringLiteral("<u>") + Escaped(p.Accelerator) + QStringLiteral("</u>") + Escaped(p.After);
-    return html + QStringLiteral("</span>");
+    if (p.Accelerator.isEmpty())
+        return {QString(p.Before).remove(QLatin1Char('\r')), Qt::PlainText};
+    return {QStringLiteral("<span style=\"white-space:pre\">") + Escaped(p.Before) + QStringLiteral("<u>") +
+                Escaped(p.Accelerator) + QStringLiteral("</u>") + Escaped(p.After) + QStringLiteral("</span>"),
+            Qt::RichText};
 }
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
@@ -71,8 +91,10 @@ QFont MakeFont(const FontSpec& requested)
 {
     QFont font(Decode(requested.Name));
     font.setPixelSize(std::max(1, requested.PixelHeight));
-    if (WindowsJapaneseFonts.contains(font.family()))
+    if (WindowsJapaneseFonts.contains(font.family())) {
+        font.setFamily(JapaneseFamily());
         font.setStretch(WindowsFontStretch);
+    }
     font.setBold(requested.Bold);
     font.setItalic(requested.Italic);
     font.setUnderline(requested.Underline);
@@ -80,22 +102,27 @@ QFont MakeFont(const FontSpec& requested)
     return font;
 }
 
-void SetTextColor(QWidget* widget, const QColor& color)
+void SetTextColor(QWidget* widget, const QColor& color, bool inherits)
 {
+    constexpr QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive};
+    constexpr QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::ButtonText, QPalette::Text};
     QPalette palette = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
-        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    if (inherits && !widget->testAttribute(Qt::WA_SetPalette) &&
+        std::ranges::all_of(groups, [&](auto group) {
+            return std::ranges::all_of(roles, [&](auto role) { return palette.color(group, role) == color; });
+        }))
+        return;
+    for (auto group : groups)
+        for (auto role : roles)
             palette.setColor(group, role, color);
     widget->setPalette(palette);
 }
 
-void InstallFontSubstitutions()
+void UseJapaneseDefaultFont()
 {
-    // No Linux desktop has Windows' Japanese UI fonts; without a mapping
-    // fontconfig picks a font without kana.
-    const QStringList japanese = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-    for (const QString& family : WindowsJapaneseFonts)
-        QFont::insertSubstitutions(family, japanese);
+    QFont font = QApplication::font();
+    font.setFamily(JapaneseFamily());
+    QApplication::setFont(font);
 }
 
 }  // namespace vcl

@@ -18,18 +18,26 @@ QString Decode(const AnsiString& text);
 // A caption as Qt's mnemonic markup: '&' doubled, one '&' before the
 // accelerator.
 QString MnemonicText(const AcceleratedText& caption);
-// A caption as rich text for a label: the accelerator underlined, spaces
-// kept, everything else literal.
-QString LabelHtml(const AcceleratedText& caption);
+// A caption as a label shows it: plain text when no accelerator is drawn,
+// else rich text with the accelerator underlined; either way spaces are
+// kept, CR is dropped and everything else is literal.
+struct LabelContent {
+    QString Text;
+    Qt::TextFormat Format;
+};
+LabelContent LabelText(const AcceleratedText& caption);
 
 // A colour as the platform writes it: 0x00BBGGRR.
 QColor ToQColor(TColor color);
 QFont MakeFont(const FontSpec& requested);
+// Makes the Japanese gothic the application's font family, at the
+// desktop's size: the program's own texts are Japanese, and menus, hints
+// and message boxes then show them in one font, as the forms do. Done once,
+// before any widget.
+void UseJapaneseDefaultFont();
 // Sets a text colour in the active and inactive groups only, so that a
-// disabled control still greys out.
-void SetTextColor(QWidget* widget, const QColor& color);
-
-// Maps the Windows Japanese UI fonts to installed ones; once, at start.
-void InstallFontSubstitutions();
+// disabled control still greys out. `inherits`: the widget takes its
+// parent's colours, and needs nothing set while they are the same.
+void SetTextColor(QWidget* widget, const QColor& color, bool inherits = false);
 
 }  // namespace vcl

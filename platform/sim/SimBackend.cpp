@@ -47,7 +47,7 @@ public:
             Sim.Note((enabled ? "enable " : "disable ") + w.Name);
     }
     void SetFocus() override { Sim.Focus(Handle); }
-    void SetFont(const FontSpec& font) override { W().Font = font; }
+    void SetFont(const FontSpec& font, bool) override { W().Font = font; }
     void SetHint(const AnsiString& hint) override { W().Hint = hint; }
     void SetColor(TColor color) override
     {

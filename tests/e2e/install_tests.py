@@ -152,8 +152,9 @@ class InstalledFiles(unittest.TestCase):
         self.assertEqual(field("Package"), "tokotoko-bell")
         self.assertEqual(field("Version"), VERSION)
         depends = [alternative.split()[0] for alternative in field("Depends").split(", ")]
-        # Found by dpkg-shlibdeps in the program, and the X11 plugin Qt loads.
-        for package in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libcanberra0",
+        # Found by dpkg-shlibdeps in the program; the sound library and the X11
+        # plugin, which it loads.
+        for package in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libcanberra0",
                         "qt6-qpa-plugins"):
             self.assertIn(package, depends)
         # Installing runs nothing.
