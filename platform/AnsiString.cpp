@@ -76,20 +76,20 @@ size_t Utf8SequenceLength(std::string_view s)
 // that character, so a file pays only for the characters it uses.
 class Cp932OfBmp {
 public:
-    uint16_t operator[](char32_t c)
+    // The table's entries; an entry not looked up yet says NotLookedUp.
+    // (The converter holds this in a local: a store through a char pointer
+    // could change the vector.)
+    const uint16_t* Entries() const { return FTable.data(); }
+    static constexpr uint16_t NotLookedUp = 0xFFFF;  // no CP932 code: trail bytes end at 0xFC
+
+    [[gnu::noinline]] uint16_t LookUp(char32_t c)
     {
-        uint16_t& code = FTable[c];
-        if (code == NotLookedUp) {
-            const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
-            const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-            code = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
-        }
-        return code;
+        const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
+        const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+        return FTable[c] = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
     }
 
 private:
-    // No CP932 character has this code: trail bytes end at 0xFC.
-    static constexpr uint16_t NotLookedUp = 0xFFFF;
     std::vector<uint16_t> FTable = std::vector<uint16_t>(0x10000, NotLookedUp);
 };
 
@@ -178,25 +178,43 @@ std::string EncodeUtf8(char32_t c)
 
 void ConvertUtf8ToCp932(std::string& text)
 {
-    static Cp932OfBmp bmp;
-    constexpr uint64_t highBits = 0x8080808080808080;
+    static Cp932OfBmp table;
+    const uint16_t* const entries = table.Entries();
+    const auto bmp = [&](char32_t c) {
+        const uint16_t code = entries[c];
+        return code != Cp932OfBmp::NotLookedUp ? code : table.LookUp(c);
+    };
     char* out = text.data();
     const char* in = text.data();
     const char* const end = in + text.size();
+    // Writes a code's bytes where the sequence it comes from stood: two
+    // bytes are written, and `out` goes on by none (a dropped character),
+    // one or two.
+    const auto put = [&](uint16_t code) {
+        const bool two = code > 0xFF;
+        out[0] = static_cast<char>(two ? code >> 8 : code);
+        out[1] = static_cast<char>(code & 0xFF);
+        out += two ? 2 : code != 0;
+    };
     while (in < end) {
-        if (end - in >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in, 8);
-            if ((word & highBits) == 0) {
-                std::memcpy(out, &word, 8);
-                in += 8;
-                out += 8;
-                continue;
-            }
+        if (const char32_t c = end - in >= 3 ? CommonThreeByteUtf8(in) : 0) {
+            put(bmp(c));
+            in += 3;
+            continue;
         }
         const auto lead = static_cast<unsigned char>(*in);
         if (lead < 0x80) {
-            *out++ = *in++;
+            const size_t run = AsciiRunLength(in, end);
+            if (in - out >= 8 && end - in >= 8) {
+                // A whole word, of which the run's bytes count: the rest
+                // lands where nothing is left to read.
+                std::memcpy(out, in, 8);
+                in += run;
+                out += run;
+            } else {
+                for (const char* const stop = in + run; in < stop;)
+                    *out++ = *in++;
+            }
             continue;
         }
         const size_t length = Utf8LengthOf(lead);
@@ -211,11 +229,7 @@ void ConvertUtf8ToCp932(std::string& text)
         in += length;
         // Past the plane CP932 has no character, and the converter drops the
         // tag characters (U+E0000 to U+E007F), which only mark up text.
-        const uint16_t code = c < 0x10000 ? bmp[c] : c >> 7 == 0xE0000 >> 7 ? 0 : '?';
-        if (code > 0xFF)
-            *out++ = static_cast<char>(code >> 8);
-        if (code != 0)
-            *out++ = static_cast<char>(code & 0xFF);
+        put(c < 0x10000 ? bmp(c) : c >> 7 == 0xE0000 >> 7 ? 0 : '?');
     }
     text.resize(static_cast<size_t>(out - text.data()));
 }

@@ -8,6 +8,10 @@
 // source and converted once per site with SJ("...").
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -64,15 +68,13 @@ std::string_view Cp932Prefix(std::string_view text, size_t maxBytes);
 // starts none (a continuation byte, C0, C1, F5 to FF).
 inline size_t Utf8LengthOf(unsigned char lead)
 {
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
+    static constexpr auto lengths = [] {
+        std::array<unsigned char, 256> table{};
+        for (unsigned b = 0; b < 256; ++b)
+            table[b] = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        return table;
+    }();
+    return lengths[lead];
 }
 // The character of the UTF-8 sequence of `length` bytes at `sequence`, where
 // `length` is Utf8LengthOf its first byte and not 0; NotAUtf8Character when
@@ -82,6 +84,7 @@ constexpr char32_t NotAUtf8Character = 0x110000;
 inline char32_t DecodeUtf8(const char* sequence, size_t length)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     const unsigned char lead = byte(0);
     if (length == 1)
         return lead;
@@ -89,22 +92,58 @@ inline char32_t DecodeUtf8(const char* sequence, size_t length)
     // rules out overlong forms, surrogates and values past U+10FFFF.
     const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
     const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (byte(1) < low || byte(1) > high)
+    const unsigned char second = byte(1);
+    if (second < low || second > high)
         return NotAUtf8Character;
-    char32_t c = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return NotAUtf8Character;
-        c = c << 6 | (byte(i) & 0x3F);
-    }
-    return c;
+    if (length == 2)
+        return char32_t{lead & 0x1Fu} << 6 | (second & 0x3Fu);
+    const unsigned char third = byte(2);
+    if (!continues(third))
+        return NotAUtf8Character;
+    if (length == 3)
+        return char32_t{lead & 0x0Fu} << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+    const unsigned char fourth = byte(3);
+    if (!continues(fourth))
+        return NotAUtf8Character;
+    return char32_t{lead & 0x07u} << 18 | (second & 0x3Fu) << 12 | (third & 0x3Fu) << 6 | (fourth & 0x3Fu);
+}
+// The character of the three bytes at `sequence` when they are a
+// well-formed one from U+1000 to U+CFFF (lead E1 to EC), else 0: most kana
+// and kanji, and the one case with no range to check past the
+// continuation bytes.
+inline char32_t CommonThreeByteUtf8(const char* sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    uint16_t rest;  // both continuation bytes, tested in one step
+    std::memcpy(&rest, sequence + 1, 2);
+    if (static_cast<unsigned char>(lead - 0xE1) > 0xEC - 0xE1 || (rest & 0xC0C0) != 0x8080)
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    return char32_t{lead & 0x0Fu} << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+}
+// How many ASCII bytes start [p, end), where *p is one: up to a word's
+// worth, found in one step.
+inline size_t AsciiRunLength(const char* p, const char* end)
+{
+    if (end - p < 8)
+        return 1;
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t high = word & 0x8080808080808080u;
+    if (high == 0)
+        return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(high)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(high)) / 8;
 }
 // The UTF-8 sequence of a character up to U+10FFFF.
 std::string EncodeUtf8(char32_t c);
 // UTF-8 -> CP932 where the text stands, with FromUtf8's result: CP932 never
 // takes more bytes than the UTF-8 it comes from, so the string only shrinks.
 // ASCII is passed over eight bytes at a time; other characters are looked
-// up in a table that FromUtf8's converter fills once, on first use.
+// up in a table that FromUtf8's converter fills as each character first
+// appears.
 void ConvertUtf8ToCp932(std::string& text);
 
 }  // namespace vcl

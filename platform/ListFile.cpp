@@ -118,13 +118,14 @@ void Utf8Evidence::Add(std::string_view piece)
         }
     }
     while (p < end && !refuted) {
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & EveryByte(0x80)) == 0) {
-                p += 8;
-                continue;
-            }
+        if (end - p >= 3 && CommonThreeByteUtf8(p) != 0) {
+            wide = true;
+            p += 3;
+            continue;
+        }
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            p += AsciiRunLength(p, end);
+            continue;
         }
         const size_t length = Utf8LengthOf(static_cast<unsigned char>(*p));
         if (length == 0) {

@@ -54,4 +54,25 @@ TEST(ConvertUtf8ToCp932, AgreesWithFromUtf8OnMalformedBytes)
     }
 }
 
+TEST(ConvertUtf8ToCp932, AgreesWithFromUtf8OnLongMixedText)
+{
+    // Japanese text as editors save it: runs of kana and kanji, which
+    // shrink as they are converted, then ASCII runs of every length, with
+    // characters of two and four bytes and a dropped one between, so that
+    // ASCII is copied at every distance behind where it is read.
+    const char32_t others[] = {0xE9, 0x3B1, 0x2211, 0xFF76, 0xE000, 0x1F600, 0xE0041, 0xFFFD};
+    std::mt19937 generator(11);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        for (int piece = 0; piece < 40; ++piece) {
+            for (size_t n = generator() % 12; n > 0; --n)
+                text += EncodeUtf8(0x3041 + generator() % 0x60 + (generator() % 2) * 0x1B00);  // kana, kanji
+            text += std::string(generator() % 19, static_cast<char>('a' + piece % 26));
+            if (generator() % 4 == 0)
+                text += EncodeUtf8(others[generator() % std::size(others)]);
+        }
+        ASSERT_EQ(Converted(text), AnsiString::FromUtf8(text).Bytes()) << testing::PrintToString(text);
+    }
+}
+
 }  // namespace
