@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -222,6 +223,37 @@ TEST_F(QtBackendTest, LabelsShowTheFormsColourAsItChanges)
         const QColor expected = color == 0x0000FF ? Qt::red : Qt::blue;
         EXPECT_EQ(image.pixelColor(5, 5), expected);
         EXPECT_EQ(image.pixelColor(205, 45), expected);  // a label corner, away from its text
+    }
+}
+
+TEST_F(QtBackendTest, AColourChangeRepaintsTheFormAndEachControlOnce)
+{
+    auto form = Form("F");
+    auto label = B.CreateLabel(*form, NextHandle++, "F.L");
+    label->SetBounds({10, 10, 200, 40});
+    label->SetCaption({U("あと10分でバスがでるよ"), -1});
+    auto button = B.CreateButton(*form, NextHandle++, "F.B");
+    button->SetBounds({10, 60, 75, 25});
+    button->SetCaption({U("了解(O)"), 5});
+    form->SetVisible(true);
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        std::map<QObject*, int> Paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            Paints[watched] += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    const std::array<QWidget*, 3> widgets = {Widget<QWidget>("F"), Widget<QWidget>("F.L"), Widget<QWidget>("F.B")};
+    for (QWidget* widget : widgets)
+        widget->installEventFilter(&counter);
+    for (TColor color : {TColor{0x000000}, TColor{0xFFFFFF}}) {
+        counter.Paints.clear();
+        form->SetColor(color);
+        QApplication::processEvents();
+        for (QWidget* widget : widgets)
+            EXPECT_EQ(counter.Paints[widget], 1) << widget->objectName().toStdString();
     }
 }
 
