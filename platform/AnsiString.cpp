@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,39 @@ private:
     std::vector<uint16_t> FTable = std::vector<uint16_t>(0x10000, NotLookedUp);
 };
 
+// What the converter makes of each CP932 character, a byte (0x80 to
+// 0xFF) or a lead and a trail byte (lead << 8 | trail): the one UTF-16
+// unit it decodes to, or None. Each is asked of the converter the first
+// time a text has it, as for the table above.
+class Cp932Characters {
+public:
+    static constexpr char16_t None = 0xFFFE;  // a noncharacter: no CP932 code decodes to it
+
+    char16_t Of(uint16_t code)
+    {
+        const char16_t c = FTable[code];
+        return c != NotLookedUp ? c : LookUp(code);
+    }
+
+private:
+    static constexpr char16_t NotLookedUp = 0xFFFF;
+
+    [[gnu::noinline]] char16_t LookUp(uint16_t code)
+    {
+        static const Converter toUtf8("UTF-8", "CP932");
+        const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        const std::string_view character = code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1);
+        // A byte the converter refuses leaves 0xFF, which starts no UTF-8
+        // character: only a whole character that takes every byte counts.
+        const std::string utf8 = toUtf8.Run(character, "\xFF", [](std::string_view) { return size_t{1}; });
+        const size_t length = utf8.empty() ? 0 : Utf8LengthOf(static_cast<unsigned char>(utf8[0]));
+        const char32_t c = length == utf8.size() && length != 0 ? DecodeUtf8(utf8.data(), length) : NotAUtf8Character;
+        return FTable[code] = c < 0x10000 ? static_cast<char16_t>(c) : None;
+    }
+
+    std::vector<char16_t> FTable = std::vector<char16_t>(0x10000, NotLookedUp);
+};
+
 }  // namespace
 
 AnsiString AnsiString::FromUtf8(std::string_view utf8)
@@ -103,13 +137,37 @@ AnsiString AnsiString::FromUtf8(std::string_view utf8)
 
 std::string AnsiString::ToUtf8() const
 {
-    bool ascii = true;
-    for (char c : FBytes)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
-        return FBytes;
-    static const Converter toUtf8("UTF-8", "CP932");
-    return toUtf8.Run(FBytes, "\xEF\xBF\xBD", [](std::string_view) { return size_t{1}; });
+    static Cp932Characters characters;
+    const std::string_view in = FBytes;
+    std::string out;
+    // A byte becomes at most three: a half-width katakana, or U+FFFD.
+    out.resize(in.size() * 3);
+    char* put = out.data();
+    for (size_t i = 0; i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            const size_t run = AsciiRunLength(in.data() + i, in.data() + in.size());
+            std::memcpy(put, in.data() + i, run);
+            put += run;
+            i += run;
+            continue;
+        }
+        char16_t c = Cp932Characters::None;
+        if (IsCp932LeadByte(b) && i + 1 < in.size())
+            c = characters.Of(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(in[i + 1])));
+        if (c != Cp932Characters::None) {
+            i += 2;
+        } else {
+            // A lone byte, or a lead byte whose trail makes no character:
+            // the converter replaces that one byte and goes on after it.
+            c = characters.Of(b);
+            i += 1;
+        }
+        const std::string utf8 = EncodeUtf8(c == Cp932Characters::None ? U'\uFFFD' : c);
+        put = std::copy(utf8.begin(), utf8.end(), put);
+    }
+    out.resize(static_cast<size_t>(put - out.data()));
+    return out;
 }
 
 std::string_view Cp932Prefix(std::string_view text, size_t maxBytes)
