@@ -14,12 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,9 @@ struct Run {
     double PeakMiB;  // the process's peak resident size until then
 };
 
-pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder, int keepFd = -1)
+// Runs `command` in `folder` (none: here), its output thrown away; open
+// descriptors stay open in it.
+pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -48,11 +49,9 @@ pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder, int
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (keepFd < 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             _exit(127);
         execvp(argv[0], argv.data());
@@ -74,7 +73,7 @@ public:
             throw std::runtime_error("pipe failed");
         FServer = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
                          "tcp"},
-                        {}, pipeFds[1]);
+                        {});
         close(pipeFds[1]);
         char number[16] = {};
         const ssize_t got = read(pipeFds[0], number, sizeof number - 1);

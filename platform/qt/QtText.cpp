@@ -31,6 +31,7 @@ const QString& JapaneseFamily()
     }();
     return family;
 }
+
 // The installed gothics set text about 8% wider than the fonts the forms
 // were laid out with, which would cut "現在07:45です" in its fixed-width
 // label; condensed to this stretch they take the room the layouts give.
