@@ -210,7 +210,9 @@ void QtFormPeer::SetFocus()
 
 // Painted by the form, not set through the palette: a palette change
 // would reach every control on it and make Qt cache their pictures anew
-// at every flash of the alert.
+// at every flash of the alert. Nor filled by the X server (the window's
+// background colour): Qt would then show its backing store's old colour
+// wherever the window is uncovered, until the next flash.
 void QtFormPeer::SetColor(TColor color) { FWidget->SetBackground(ToQColor(color)); }
 
 void QtFormPeer::SetCaption(const AnsiString& caption)
