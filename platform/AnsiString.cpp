@@ -135,20 +135,24 @@ AnsiString AnsiString::FromUtf8(std::string_view utf8)
     return AnsiString(toCp932.Run(utf8, "?", Utf8SequenceLength));
 }
 
-std::string AnsiString::ToUtf8() const
+namespace {
+
+// Decodes CP932 into `out` through the table: ASCII runs are copied, each
+// other character is handed to `put` (U+FFFD for a byte that makes none).
+// `Out` is std::string or std::u16string; `maxUnits` is the most units
+// `put` writes for one character.
+template <class Out, class Put>
+Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
 {
     static Cp932Characters characters;
-    const std::string_view in = FBytes;
-    std::string out;
-    // A byte becomes at most three: a half-width katakana, or U+FFFD.
-    out.resize(in.size() * 3);
-    char* put = out.data();
+    Out out;
+    out.resize(in.size() * maxUnits);
+    auto* at = out.data();
     for (size_t i = 0; i < in.size();) {
         const auto b = static_cast<unsigned char>(in[i]);
         if (b < 0x80) {
             const size_t run = AsciiRunLength(in.data() + i, in.data() + in.size());
-            std::memcpy(put, in.data() + i, run);
-            put += run;
+            at = std::copy_n(in.data() + i, run, at);
             i += run;
             continue;
         }
@@ -163,11 +167,29 @@ std::string AnsiString::ToUtf8() const
             c = characters.Of(b);
             i += 1;
         }
-        const std::string utf8 = EncodeUtf8(c == Cp932Characters::None ? U'\uFFFD' : c);
-        put = std::copy(utf8.begin(), utf8.end(), put);
+        at = put(at, c == Cp932Characters::None ? u'\uFFFD' : c);
     }
-    out.resize(static_cast<size_t>(put - out.data()));
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
+}
+
+}  // namespace
+
+std::string AnsiString::ToUtf8() const
+{
+    // A byte becomes at most three: a half-width katakana, or U+FFFD.
+    return DecodeCp932<std::string>(FBytes, 3, [](char* at, char16_t c) {
+        const std::string utf8 = EncodeUtf8(c);
+        return std::copy(utf8.begin(), utf8.end(), at);
+    });
+}
+
+std::u16string AnsiString::ToUtf16() const
+{
+    return DecodeCp932<std::u16string>(FBytes, 1, [](char16_t* at, char16_t c) {
+        *at = c;
+        return at + 1;
+    });
 }
 
 std::string_view Cp932Prefix(std::string_view text, size_t maxBytes)

@@ -50,6 +50,8 @@ public:
     static AnsiString FromUtf8(std::string_view utf8);
     // CP932 -> UTF-8; an invalid or cut byte sequence becomes U+FFFD.
     std::string ToUtf8() const;
+    // The same as UTF-16, as toolkits hold text.
+    std::u16string ToUtf16() const;
 
 private:
     std::string FBytes;

@@ -65,7 +65,7 @@ QString Escaped(const QString& text)
 
 }  // namespace
 
-QString Decode(const AnsiString& text) { return QString::fromStdString(text.ToUtf8()); }
+QString Decode(const AnsiString& text) { return QString::fromStdU16String(text.ToUtf16()); }
 
 QString MnemonicText(const AcceleratedText& caption)
 {

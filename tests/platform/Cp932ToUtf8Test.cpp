@@ -1,6 +1,6 @@
-// CP932 -> UTF-8 through the table gives what glibc's converter gives when
-// each byte it refuses becomes U+FFFD: on every byte and pair of bytes, and
-// on long texts of every kind of byte.
+// CP932 -> UTF-8 and UTF-16 through the table give what glibc's converter
+// gives when each byte it refuses becomes U+FFFD: on every byte and pair of
+// bytes, and on long texts of every kind of byte.
 #include "platform/AnsiString.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +40,33 @@ std::string ByConverter(const std::string& cp932)
     return out;
 }
 
+// The converter's UTF-8 as UTF-16 (CP932 has only characters of the
+// Basic Multilingual Plane).
+std::u16string Utf16Of(const std::string& utf8)
+{
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t length = Utf8LengthOf(static_cast<unsigned char>(utf8[i]));
+        out += static_cast<char16_t>(DecodeUtf8(utf8.data() + i, length));
+        i += length;
+    }
+    return out;
+}
+
+// Both decodings of `text` against the converter's.
+void ExpectAgreement(const std::string& text)
+{
+    const std::string expected = ByConverter(text);
+    ASSERT_EQ(AnsiString(text).ToUtf8(), expected) << testing::PrintToString(text);
+    ASSERT_EQ(AnsiString(text).ToUtf16(), Utf16Of(expected)) << testing::PrintToString(text);
+}
+
 TEST(Cp932ToUtf8, AgreesWithTheConverterOnEveryByteAndPair)
 {
     for (int first = 0; first < 256; ++first) {
-        const std::string one{static_cast<char>(first)};
-        ASSERT_EQ(AnsiString(one).ToUtf8(), ByConverter(one)) << testing::PrintToString(one);
-        for (int second = 0; second < 256; ++second) {
-            const std::string two{static_cast<char>(first), static_cast<char>(second)};
-            ASSERT_EQ(AnsiString(two).ToUtf8(), ByConverter(two)) << testing::PrintToString(two);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectAgreement({static_cast<char>(first)}));
+        for (int second = 0; second < 256; ++second)
+            ASSERT_NO_FATAL_FAILURE(ExpectAgreement({static_cast<char>(first), static_cast<char>(second)}));
     }
 }
 
@@ -69,7 +87,7 @@ TEST(Cp932ToUtf8, AgreesWithTheConverterOnLongTexts)
             default: text += pick(0x80, 0xFF); break;
             }
         }
-        ASSERT_EQ(AnsiString(text).ToUtf8(), ByConverter(text)) << testing::PrintToString(text);
+        ASSERT_NO_FATAL_FAILURE(ExpectAgreement(text));
     }
 }
 
