@@ -29,6 +29,16 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
+// The two atoms, asked of the server once: each ask waits for its answer.
+struct TaskbarAtoms {
+    xcb_atom_t State, SkipTaskbar;
+};
+const TaskbarAtoms& Atoms(xcb_connection_t* connection)
+{
+    static const TaskbarAtoms atoms = {Atom(connection, "_NET_WM_STATE"), Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")};
+    return atoms;
+}
+
 // Qt never sets _NET_WM_STATE_SKIP_TASKBAR. A window the window manager
 // manages is asked through the root window; an unmapped one gets the
 // property, beside the states Qt keeps there itself.
@@ -39,8 +49,7 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
     if (!connection)
         return;  // not on X: the compositor decides
     const auto window = static_cast<xcb_window_t>(widget->winId());
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const auto [state, skipTaskbar] = Atoms(connection);
     if (widget->isVisible()) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -150,7 +159,7 @@ void QtFormPeer::SetBounds(const TRect& r)
 
 void QtFormPeer::Show()
 {
-    if (!FWidget->isVisible() && !FInTaskbar)
+    if (!FWidget->isVisible() && FSkipTaskbarSet == FInTaskbar)
         ApplyTaskbar();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     if (FStyle.Maximized) {
@@ -173,10 +182,15 @@ void QtFormPeer::SetInTaskbar(bool inTaskbar)
     if (inTaskbar == FInTaskbar)
         return;
     FInTaskbar = inTaskbar;
-    ApplyTaskbar();
+    if (FWidget->isVisible())
+        ApplyTaskbar();
 }
 
-void QtFormPeer::ApplyTaskbar() { SetSkipTaskbar(FWidget, !FInTaskbar); }
+void QtFormPeer::ApplyTaskbar()
+{
+    SetSkipTaskbar(FWidget, !FInTaskbar);
+    FSkipTaskbarSet = !FInTaskbar;
+}
 
 void QtFormPeer::SetMinimized(bool minimized)
 {

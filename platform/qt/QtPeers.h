@@ -133,6 +133,9 @@ private:
     TRect FBounds;
     FormStyle FStyle;
     bool FInTaskbar = true;
+    // What the X window says: a hidden one is told at its next show, so a
+    // form that never shows makes no request.
+    bool FSkipTaskbarSet = false;
 };
 
 class QtLabelPeer final : public QtWindowPeer<LabelPeer, QLabel> {
