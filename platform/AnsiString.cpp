@@ -71,61 +71,70 @@ size_t Utf8SequenceLength(std::string_view s)
     return i;
 }
 
-// What FromUtf8 makes of each character of the Basic Multilingual Plane
-// past ASCII: nothing (0), a byte, or a lead and a trail byte as one
-// number. Each entry is asked of the converter the first time a text has
-// that character, so a file pays only for the characters it uses.
-class Cp932OfBmp {
+// A table of 65 536 entries, each worked out by `Work` the first time a
+// text needs it, so that a text pays only for the characters it uses.
+// Entries() is for loops that keep the pointer in a local: a store through
+// a char pointer could change the vector.
+template <class Entry, Entry (*Work)(uint32_t)>
+class LazyTable {
 public:
-    // The table's entries; an entry not looked up yet says NotLookedUp.
-    // (The converter holds this in a local: a store through a char pointer
-    // could change the vector.)
-    const uint16_t* Entries() const { return FTable.data(); }
-    static constexpr uint16_t NotLookedUp = 0xFFFF;  // no CP932 code: trail bytes end at 0xFC
+    static constexpr Entry NotWorkedOut = 0xFFFF;  // no entry of either table below is this
 
-    [[gnu::noinline]] uint16_t LookUp(char32_t c)
+    const Entry* Entries() const { return FTable.data(); }
+    Entry Of(uint32_t index)
     {
-        const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
-        const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-        return FTable[c] = static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+        const Entry entry = FTable[index];
+        return entry != NotWorkedOut ? entry : WorkOut(index);
     }
+    [[gnu::noinline]] Entry WorkOut(uint32_t index) { return FTable[index] = Work(index); }
 
 private:
-    std::vector<uint16_t> FTable = std::vector<uint16_t>(0x10000, NotLookedUp);
+    std::vector<Entry> FTable = std::vector<Entry>(0x10000, NotWorkedOut);
 };
 
-// What the converter makes of each CP932 character, a byte (0x80 to
-// 0xFF) or a lead and a trail byte (lead << 8 | trail): the one UTF-16
-// unit it decodes to, or None. Each is asked of the converter the first
-// time a text has it, as for the table above.
-class Cp932Characters {
-public:
-    static constexpr char16_t None = 0xFFFE;  // a noncharacter: no CP932 code decodes to it
+// What FromUtf8 makes of a character of the Basic Multilingual Plane past
+// ASCII: nothing (0), a byte, or a lead and a trail byte as one number
+// (never 0xFFFF: trail bytes end at 0xFC).
+uint16_t Cp932Of(uint32_t c)
+{
+    const std::string bytes = AnsiString::FromUtf8(EncodeUtf8(c)).Bytes();
+    const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    return static_cast<uint16_t>(bytes.empty() ? 0 : bytes.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+}
 
-    char16_t Of(uint16_t code)
-    {
-        const char16_t c = FTable[code];
-        return c != NotLookedUp ? c : LookUp(code);
-    }
+// A noncharacter: no CP932 code decodes to it.
+constexpr char16_t NoCharacter = 0xFFFE;
 
-private:
-    static constexpr char16_t NotLookedUp = 0xFFFF;
+// What the converter makes of a CP932 character, a byte (0x80 to 0xFF) or
+// a lead and a trail byte (lead << 8 | trail): the one UTF-16 unit it
+// decodes to, or NoCharacter.
+char16_t CharacterOf(uint32_t code)
+{
+    static const Converter toUtf8("UTF-8", "CP932");
+    const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    const std::string_view character = code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1);
+    // A byte the converter refuses leaves 0xFF, which starts no UTF-8
+    // character: only a whole character that takes every byte counts.
+    const std::string utf8 = toUtf8.Run(character, "\xFF", [](std::string_view) { return size_t{1}; });
+    const size_t length = utf8.empty() ? 0 : Utf8LengthOf(static_cast<unsigned char>(utf8[0]));
+    const char32_t c = length == utf8.size() && length != 0 ? DecodeUtf8(utf8.data(), length) : NotAUtf8Character;
+    return c < 0x10000 ? static_cast<char16_t>(c) : NoCharacter;
+}
 
-    [[gnu::noinline]] char16_t LookUp(uint16_t code)
-    {
-        static const Converter toUtf8("UTF-8", "CP932");
-        const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        const std::string_view character = code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1);
-        // A byte the converter refuses leaves 0xFF, which starts no UTF-8
-        // character: only a whole character that takes every byte counts.
-        const std::string utf8 = toUtf8.Run(character, "\xFF", [](std::string_view) { return size_t{1}; });
-        const size_t length = utf8.empty() ? 0 : Utf8LengthOf(static_cast<unsigned char>(utf8[0]));
-        const char32_t c = length == utf8.size() && length != 0 ? DecodeUtf8(utf8.data(), length) : NotAUtf8Character;
-        return FTable[code] = c < 0x10000 ? static_cast<char16_t>(c) : None;
-    }
+using Cp932Table = LazyTable<uint16_t, Cp932Of>;
+using CharacterTable = LazyTable<char16_t, CharacterOf>;
 
-    std::vector<char16_t> FTable = std::vector<char16_t>(0x10000, NotLookedUp);
-};
+Cp932Table& Cp932s()
+{
+    static Cp932Table table;
+    return table;
+}
+
+CharacterTable& Characters()
+{
+    static CharacterTable table;
+    return table;
+}
 
 }  // namespace
 
@@ -144,7 +153,7 @@ namespace {
 template <class Out, class Put>
 Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
 {
-    static Cp932Characters characters;
+    CharacterTable& characters = Characters();
     Out out;
     out.resize(in.size() * maxUnits);
     auto* at = out.data();
@@ -156,10 +165,10 @@ Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
             i += run;
             continue;
         }
-        char16_t c = Cp932Characters::None;
+        char16_t c = NoCharacter;
         if (IsCp932LeadByte(b) && i + 1 < in.size())
             c = characters.Of(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(in[i + 1])));
-        if (c != Cp932Characters::None) {
+        if (c != NoCharacter) {
             i += 2;
         } else {
             // A lone byte, or a lead byte whose trail makes no character:
@@ -167,7 +176,7 @@ Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
             c = characters.Of(b);
             i += 1;
         }
-        at = put(at, c == Cp932Characters::None ? u'\uFFFD' : c);
+        at = put(at, c == NoCharacter ? u'\uFFFD' : c);
     }
     out.resize(static_cast<size_t>(at - out.data()));
     return out;
@@ -258,11 +267,11 @@ std::string EncodeUtf8(char32_t c)
 
 void ConvertUtf8ToCp932(std::string& text)
 {
-    static Cp932OfBmp table;
+    Cp932Table& table = Cp932s();
     const uint16_t* const entries = table.Entries();
     const auto bmp = [&](char32_t c) {
         const uint16_t code = entries[c];
-        return code != Cp932OfBmp::NotLookedUp ? code : table.LookUp(c);
+        return code != Cp932Table::NotWorkedOut ? code : table.WorkOut(c);
     };
     char* out = text.data();
     const char* in = text.data();
