@@ -28,18 +28,16 @@ namespace {
 
 using vcl::AnsiString;
 
-vcl::QtBackend& Backend()
-{
-    static vcl::QtBackend backend;
-    return backend;
-}
+// The backend, and with it the application, lives in main: ended after
+// main returns, Qt would be taken down after the globals it relies on.
+vcl::QtBackend* gBackend = nullptr;
 
 constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 const char* const AlertText = "あと10分でバスがでるよ";
 
 void BM_Flash(benchmark::State& state)
 {
-    vcl::QtBackend& backend = Backend();
+    vcl::QtBackend& backend = *gBackend;
     vcl::HWND handle = 1000;
     auto form = backend.CreateForm(handle++, "Flash");
     form->SetBounds({0, 0, ScreenWidth, ScreenHeight});
@@ -67,7 +65,6 @@ BENCHMARK(BM_Flash)->Name("BM_Flash/program")->Unit(benchmark::kMillisecond);
 
 void BM_PaletteFlash(benchmark::State& state)
 {
-    Backend();
     QWidget window;
     window.setAutoFillBackground(true);
     window.setGeometry(0, 0, ScreenWidth, ScreenHeight);
@@ -75,7 +72,9 @@ void BM_PaletteFlash(benchmark::State& state)
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(48);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #00FF00"));
+    QPalette green = label->palette();
+    green.setColor(QPalette::WindowText, Qt::green);
+    label->setPalette(green);
     label->setGeometry(600, 500, 720, 60);
     (new QPushButton(QString::fromUtf8("了解(&O)"), &window))->setGeometry(920, 800, 75, 25);
     window.show();
@@ -108,7 +107,7 @@ const std::vector<AnsiString>& Items()
 
 void BM_FillCombo(benchmark::State& state)
 {
-    vcl::QtBackend& backend = Backend();
+    vcl::QtBackend& backend = *gBackend;
     auto form = backend.CreateForm(2000, "Fill");
     for (auto _ : state) {
         auto combo = backend.CreateComboBox(*form, 2001, "Fill.Combo");
@@ -121,7 +120,6 @@ BENCHMARK(BM_FillCombo)->Name("BM_FillCombo/program")->Unit(benchmark::kMillisec
 
 void BM_FillPlainCombo(benchmark::State& state)
 {
-    Backend();
     std::vector<std::string> lines;
     for (const AnsiString& item : Items())
         lines.push_back(item.ToUtf8());
@@ -144,6 +142,8 @@ BENCHMARK(BM_FillPlainCombo)->Name("BM_FillCombo/anchor")->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    vcl::QtBackend backend;
+    gBackend = &backend;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
