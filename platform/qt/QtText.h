@@ -38,6 +38,6 @@ void UseJapaneseDefaultFont();
 // Sets a text colour in the active and inactive groups only, so that a
 // disabled control still greys out. `inherits`: the widget takes its
 // parent's colours, and needs nothing set while they are the same.
-void SetTextColor(QWidget* widget, const QColor& color, bool inherits = false);
+void SetTextColor(QWidget* widget, const QColor& color, bool inherits);
 
 }  // namespace vcl
