@@ -53,10 +53,11 @@ def main():
         display = ":" + os.read(read, 16).decode().strip()
         os.close(read)
         # The clock is faked inside the program itself, so that the process
-        # measured is the program's.
+        # measured is the program's; file times are left alone, or fontconfig
+        # would find its caches stale and scan every font.
         libfaketime = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")[0]
         env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="1",
-                   LD_PRELOAD=libfaketime, FAKETIME=f"@2026-12-15 07:28:30 x{args.speed}")
+                   LD_PRELOAD=libfaketime, FAKETIME=f"@2026-12-15 07:28:30 x{args.speed}", NO_FAKE_STAT="1")
         env.pop("QT_QPA_PLATFORM", None)
         errors = open(os.path.join(scratch, "errors"), "w+")
         program = subprocess.Popen([os.path.abspath(args.program)], cwd=lists, env=env,

@@ -9,6 +9,7 @@ takes SNI only when a host is registered with the watcher by then, so the
 host is ready before __enter__ returns."""
 
 import collections
+import glob
 import json
 import os
 import re
@@ -21,6 +22,7 @@ import time
 WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
 SNI_PANEL = "gtk-sni-tray-standalone"
 SNI_ICON = 32
+LIBFAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), None)
 
 # One entry of a pop-up menu as the accessibility bus shows it; x, y, w, h
 # on the screen.
@@ -145,8 +147,20 @@ class Desktop:
                 p.kill()
                 p.wait()
 
-    def spawn(self, argv, **kw):
-        p = subprocess.Popen(argv, env=kw.pop("env", self.env), stdout=kw.pop("stdout", subprocess.DEVNULL),
+    def spawn(self, argv, clock=None, **kw):
+        """Starts argv on this desktop. With clock ("@2026-12-15 07:34:55",
+        "@2026-12-15 07:34:55 x10" for ten times as fast) its clock is faked
+        by preloading libfaketime into the process itself. Not the faketime
+        command: it runs the program as its child, and names a semaphore
+        after its own pid that it leaves behind when it is ended; a later
+        one whose pid comes round to that number fails to start anything.
+        File times are left alone (NO_FAKE_STAT): each faked process would
+        see the font folders' times moved by its own offset, find
+        fontconfig's caches stale and scan every font again."""
+        env = kw.pop("env", self.env)
+        if clock:
+            env = dict(env, LD_PRELOAD=LIBFAKETIME, FAKETIME=clock, NO_FAKE_STAT="1")
+        p = subprocess.Popen(argv, env=env, stdout=kw.pop("stdout", subprocess.DEVNULL),
                              stderr=kw.pop("stderr", subprocess.DEVNULL), **kw)
         self.procs.append(p)
         return p
@@ -157,7 +171,7 @@ class Desktop:
     def tree(self):
         return self.run(["xwininfo", "-root", "-tree"])
 
-    def wait_for(self, cond, what, timeout=20.0):
+    def wait_for(self, cond, what, timeout=20.0, report=True):
         end = time.time() + timeout
         wake = time.time() + 0.5
         while time.time() < end:
@@ -168,7 +182,31 @@ class Desktop:
                 self.wake_window_manager()
                 wake = time.time() + 0.5
             time.sleep(0.05)
-        raise AssertionError(f"timed out waiting for {what}")
+        raise AssertionError(f"timed out waiting for {what}" + (f"\n{self.report()}" if report else ""))
+
+    def report(self):
+        """What a timeout leaves to go on: each process started here, alive
+        or with its exit code, the stacks of a program that still runs and
+        the end of what it wrote to a pipe; and the named windows, mapped or
+        not."""
+        lines = []
+        for p in self.procs[1:]:
+            code = p.poll()
+            argv = " ".join(map(str, p.args)).replace("\n", " ")[:100]
+            lines.append(f"{argv}: {'runs' if code is None else f'ended with {code}'}")
+            if p.stderr:
+                os.set_blocking(p.stderr.fileno(), False)
+                said = p.stderr.read() or b""
+                lines += ["  " + line for line in said.decode(errors="replace").splitlines()[-20:]]
+            if code is None and p.stderr and shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-p", str(p.pid), "-batch", "-ex", "thread apply all bt 30"],
+                                        capture_output=True, text=True, timeout=60).stdout
+                lines += ["  " + line for line in stacks.splitlines() if line.startswith(("#", "Thread"))]
+        for _, wid, name, x, y, w, h in self._windows():
+            if name:
+                mapped = "viewable" if self.is_viewable(wid) else "not viewable"
+                lines.append(f"window {wid} {name!r} {w}x{h}+{x}+{y} {mapped}")
+        return "\n".join(lines)
 
     def wake_window_manager(self):
         """openbox may fall asleep with a window's map request already read

@@ -3,9 +3,8 @@ desktop.py: the signals a session ends it with, an X server that cannot be
 reached or goes away, and a whole run that writes no file. Run by
 run-desktop-tests, whose first argument is the program under test.
 
-The clock is faked by preloading libfaketime into the program itself, so
-that the process started is the program: the faketime command would stand
-between it and the signals sent to it, and make shared memory of its own."""
+The clock is faked inside the program itself (Desktop.spawn), so that the
+signals sent to the process started reach the program."""
 
 import glob
 import os
@@ -20,7 +19,6 @@ import unittest
 from desktop import Desktop
 
 PROGRAM = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
-LIBFAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), None)
 
 # What strace watches: every call that opens a file or makes, renames or
 # removes one.
@@ -56,11 +54,8 @@ class ReliabilityOnDesktop(unittest.TestCase):
         """Starts the program in the lists' folder, at the faked `clock`
         ("@2026-12-15 07:34:55 x10") if one is given; `prefix` goes before
         it on the command line (a tracer)."""
-        env = dict(env or self.desktop.env)
-        if clock:
-            env.update(LD_PRELOAD=LIBFAKETIME, FAKETIME=clock)
-        return self.desktop.spawn([*prefix, PROGRAM], cwd=self.dir, env=env, stderr=subprocess.PIPE,
-                                  preexec_fn=session_signals_default)
+        return self.desktop.spawn([*prefix, PROGRAM], clock, cwd=self.dir, env=env or self.desktop.env,
+                                  stderr=subprocess.PIPE, preexec_fn=session_signals_default)
 
     def main_window(self):
         return self.desktop.wait_for(lambda: self.desktop.window("とことこべる"), "the main window")

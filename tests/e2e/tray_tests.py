@@ -35,11 +35,8 @@ class TrayBase:
         self.desktop.__exit__(None, None, None)
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def start(self, faketime=None):
-        argv = [self.PROGRAM]
-        if faketime:
-            argv = ["faketime", "-f", faketime] + argv
-        self.proc = self.desktop.spawn(argv, cwd=self.dir, stderr=subprocess.PIPE)
+    def start(self, clock=None):
+        self.proc = self.desktop.spawn([self.PROGRAM], clock, cwd=self.dir, stderr=subprocess.PIPE)
         self.main = self.desktop.wait_for(lambda: self.desktop.window(MAIN), "the main window")
         return self.main
 
@@ -50,10 +47,10 @@ class TrayBase:
     def button(self):
         return self.desktop.has_taskbar_button(self.main)
 
-    def wait_state(self, on_screen, button, icon, what, timeout=20.0):
+    def wait_state(self, on_screen, button, icon, what, timeout=20.0, report=True):
         d = self.desktop
         d.wait_for(lambda: self.on_screen() == on_screen and self.button() == button
-                   and bool(d.tray_icon()) == icon and (icon or not any(d._icon_state())), what, timeout)
+                   and bool(d.tray_icon()) == icon and (icon or not any(d._icon_state())), what, timeout, report)
 
     def hide(self):
         # A window just placed or restored by the window manager may still
@@ -65,7 +62,8 @@ class TrayBase:
                 self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]),
                                   "click", "1"])
             try:
-                return self.wait_state(False, False, True, "the program in the tray", timeout=8.0)
+                return self.wait_state(False, False, True, "the program in the tray", timeout=8.0,
+                                       report=attempt == 2)
             except AssertionError:
                 if attempt == 2:
                     raise
@@ -99,7 +97,7 @@ class TrayBase:
 
     def test_an_alert_from_the_tray_shows_the_main_window_behind_it(self):
         d = self.desktop
-        self.start(faketime="@2026-12-15 07:34:40")
+        self.start("@2026-12-15 07:34:40")
         self.hide()
         alert = d.wait_for(lambda: d.window("時間だよ"), "the alert", timeout=30)
         d.wait_for(lambda: self.on_screen() and not self.button() and d.tray_icon(),
