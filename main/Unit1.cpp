@@ -2,7 +2,6 @@
 
 #include "about/Unit3.h"
 #include "alert/Unit2.h"
-#include "main/Countdown.h"
 
 TForm1* Form1 = nullptr;
 
@@ -13,6 +12,8 @@ AnsiString DepartTime;
 int DepartMinute = NoMinute;
 int NoticeMinutes;
 int AlarmArmed;
+long long DepartDay = EveryDay;
+Moment AlarmDeparture = NoDeparture;
 
 namespace {
 
@@ -24,7 +25,21 @@ AnsiString CountdownText(int MinutesLeft)
     return SJ("あと") + IntToStr(MinutesLeft) + SJ("分で") + Vehicle + SJ("がでるよ");
 }
 
-int MinuteNow() { return MinuteOfDay(FormatDateTime("hh':'nn", Now())); }
+// Minutes from Current to the departure the open alert is about.
+int AlertMinutesLeft(Moment Current)
+{
+    AlarmDeparture = AlertDeparture(AlarmDeparture, Current, NoticeMinutes, DepartDay == EveryDay);
+    return MinutesBetween(Current, AlarmDeparture);
+}
+
+// Minutes from Current to the departure the alarm waits for: disarmed, the
+// one it was disarmed for; armed, the next.
+int AlarmMinutesLeft(Moment Current)
+{
+    if (AlarmArmed == 0)
+        return MinutesBetween(Current, AlarmDeparture);
+    return MinutesBetween(Current, NextDeparture(Current, DepartMinute, DepartDay));
+}
 
 }  // namespace
 
@@ -55,6 +70,7 @@ void TForm1::FormCreate(TObject*)
     Vehicle = ComboBox3->Items->Strings(ComboBox3->ItemIndex);
     Label1->Caption = SJ("今日は") + t + SJ("発の") + Vehicle + SJ("に乗ろう");
     DepartMinute = MinuteOfDay(t);
+    DepartDay = EveryDay;
     Label2->Caption = FormatDateTime(SJ("'現在'hh':'mm'です'"), Now());
     ComboBox2->ItemIndex = 1;
     NoticeMinutes = NoticeMinutesOf(ComboBox2->Items->Strings(ComboBox2->ItemIndex));
@@ -72,6 +88,7 @@ void TForm1::ComboBox1Change(TObject*)
     DepartTime = t;
     UpdateTripLabel(DepartTime);
     DepartMinute = MinuteOfDay(t);
+    DepartDay = EveryDay;
     AlarmArmed = 1;
 }
 
@@ -90,24 +107,29 @@ void TForm1::ComboBox3Change(TObject*)
 
 void TForm1::Timer1Timer(TObject*)
 {
-    const AnsiString TimeText = FormatDateTime("hh':'nn", Now());
+    const TDateTime Clock = Now();
+    const AnsiString TimeText = FormatDateTime("hh':'nn", Clock);
     Label2->Caption = SJ("現在") + TimeText + SJ("です");
-    const int CurrentMinute = MinuteOfDay(TimeText);
-    const int MinutesLeft = DepartMinute - CurrentMinute;
+    const Moment Current = MomentOfMs(Clock.LocalMs());
+    const int MinutesLeft = Form2 != nullptr ? AlertMinutesLeft(Current) : AlarmMinutesLeft(Current);
 
     switch (DecideTick(Form2 != nullptr, MinutesLeft, NoticeMinutes, AlarmArmed)) {
     case TickAction::OpenAlert:
         // Later ticks arrive nested inside ShowModal and find Form2 set, so
         // they only update this alert.
+        AlarmDeparture = Current + MinutesLeft;
         Form2 = new TForm2(this);
-        Form2->Label1->Caption = CountdownText(DepartMinute - CurrentMinute);
+        Form2->Label1->Caption = CountdownText(MinutesLeft);
         Form2->ShowModal();
         SetFocus();
-        if (Form2 != nullptr)
-            delete Form2;
-        Form2 = nullptr;
-        if (AcknowledgementDisarms(DepartMinute - MinuteNow(), NoticeMinutes))
-            AlarmArmed = 0;
+        {
+            const bool Disarms = AcknowledgementDisarms(AlertMinutesLeft(MomentOfMs(Now().LocalMs())), NoticeMinutes);
+            if (Form2 != nullptr)
+                delete Form2;
+            Form2 = nullptr;
+            if (Disarms)
+                AlarmArmed = 0;
+        }
         break;
     case TickAction::Rearm:
         AlarmArmed = 1;
@@ -125,9 +147,13 @@ void TForm1::Timer1Timer(TObject*)
     }
 }
 
+// A test departure leaves once: NoticeMinutes + 1 minutes from this minute,
+// past midnight when need be.
 void TForm1::Button1Click(TObject*)
 {
-    DepartMinute = MinuteNow() + NoticeMinutes + 1;
+    const TDateTime Clock = Now();
+    DepartMinute = MinuteOfDay(FormatDateTime("hh':'nn", Clock)) + NoticeMinutes + 1;
+    DepartDay = DayOf(MomentOfMs(Clock.LocalMs()));
     DepartTime = "??:??";
     UpdateTripLabel(DepartTime);
     AlarmArmed = 1;

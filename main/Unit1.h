@@ -1,6 +1,7 @@
 // The main window: trip settings and the departure countdown.
 #pragma once
 
+#include "main/Countdown.h"
 #include "platform/Vcl.h"
 #include "tray/WTaskBar.h"
 
@@ -48,6 +49,12 @@ extern AnsiString DepartTime;
 extern int DepartMinute;
 extern int NoticeMinutes;
 extern int AlarmArmed;
+// The day DepartMinute counts from, for the test button's one departure;
+// EveryDay for a time chosen from the list.
+extern long long DepartDay;
+// The departure the open alert is about, or the one whose acknowledgement
+// disarmed the alarm: the alarm re-arms once it has gone.
+extern Moment AlarmDeparture;
 
 // Minutes since midnight of a time text "hh:mm": bytes 0, 1, 3 and 4 taken
 // as signed digits, no range test. A text shorter than five bytes names no

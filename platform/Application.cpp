@@ -33,6 +33,9 @@ void TApplication::WndProc(TMessage& message)
         if (OnActivateRequest)
             OnActivateRequest(this);
         break;
+    case CN_TRAYHOSTCHANGED:
+        Screen->TrayHostChanged();
+        break;
     default:
         break;
     }

@@ -204,7 +204,9 @@ public:
     virtual ~NotificationArea() = default;
     // False when the shell refuses the call.
     virtual bool Notify(TrayCommand command, const TrayIconData& icon) = 0;
-    // Whether a tray host is there to show the icons.
+    // Whether a tray host is there to show the icons. When one comes or
+    // goes, CN_TRAYHOSTCHANGED is reported to the application window; the
+    // icons added stay, and a host that comes shows them.
     virtual bool HostPresent() = 0;
 };
 

@@ -209,6 +209,13 @@ void TControl::ReceiveMessage(TMessage& message)
 {
     if (IsControlInput(message.Msg) && !AcceptsInput())
         return;
+    if (message.Msg == CN_CLICKED && message.WParam == ClickByKey) {
+        const TControl* topLevel = this;
+        while (topLevel->FParent)
+            topLevel = topLevel->FParent;
+        if (!topLevel->TakesKeyPressedAt(message.LParam))
+            return;
+    }
     WndProc(message);
 }
 

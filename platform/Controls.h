@@ -103,6 +103,9 @@ public:
     // Enabled property stays as it is.
     bool DisabledBySystem() const { return FSystemDisabled; }
     void SetSystemDisabled(bool disabled);
+    // Whether a top-level window takes a button press by a key that went
+    // down at `keyDownMs` (MonotonicMs); a control asks its top-level one.
+    virtual bool TakesKeyPressedAt(std::int64_t) const { return true; }
 
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();

@@ -233,6 +233,7 @@ int TForm::ShowModal()
     } restore{this, destroyed, disabled};
 
     Show();
+    FModalShownAt = CurrentBackend().Events().MonotonicMs();
     MessageLoop& loop = MessageLoop::Current();
     while (!destroyed && FModalResult == mrNone) {
         loop.HandleOne();
@@ -240,6 +241,11 @@ int TForm::ShowModal()
             FModalResult = mrCancel;
     }
     return destroyed ? mrCancel : FModalResult;
+}
+
+bool TForm::TakesKeyPressedAt(std::int64_t keyDownMs) const
+{
+    return !InModalLoop() || keyDownMs >= FModalShownAt + KeyboardDelayMs;
 }
 
 bool TForm::CloseQuery()
@@ -306,11 +312,13 @@ void TScreen::ShowApplicationWindow(int command)
                 f->SetMinimizedWithApplication(true);
         break;
     case SW_HIDE:
+        FApplicationHidden = true;
         if (CurrentBackend().Tray().HostPresent())
             FTaskbarButton = false;
         break;
     case SW_SHOWNORMAL:
         FApplicationMinimized = false;
+        FApplicationHidden = false;
         FTaskbarButton = true;
         for (TForm* f : FForms)
             f->SetMinimizedWithApplication(false);
@@ -318,6 +326,15 @@ void TScreen::ShowApplicationWindow(int command)
     default:
         return;
     }
+    if (FMainForm)
+        FMainForm->SendInTaskbar();
+}
+
+void TScreen::TrayHostChanged()
+{
+    if (!FApplicationHidden)
+        return;
+    FTaskbarButton = !CurrentBackend().Tray().HostPresent();
     if (FMainForm)
         FMainForm->SendInTaskbar();
 }

@@ -21,7 +21,8 @@
 // are; showing it normally brings both back. A form shown while it is
 // minimised shows normally, as a new owned window does. While no tray
 // host can show an icon, hiding keeps the button, so the user always
-// has a way back.
+// has a way back: also when the host goes away while the application
+// is hidden, until one comes again.
 #pragma once
 
 #include "platform/Controls.h"
@@ -82,7 +83,13 @@ public:
     void SetVisible(bool v) override;
     // Runs the form in a nested loop until it has a modal result, which it
     // returns (mrCancel when the application terminates meanwhile).
+    // Meanwhile it takes a button press by a key only from a key that went
+    // down KeyboardDelayMs or more after it was shown: a window that opens
+    // by itself and takes the keyboard is not answered by a key typed for
+    // another one at that moment. The mouse answers at once.
     int ShowModal();
+    static constexpr std::int64_t KeyboardDelayMs = 1000;
+    bool TakesKeyPressedAt(std::int64_t keyDownMs) const override;
     int GetModalResult() const { return FModalResult; }
     void SetModalResult(int v) { FModalResult = v; }
     TProp<int, TForm> ModalResult{this, &TForm::GetModalResult, &TForm::SetModalResult};
@@ -136,6 +143,7 @@ private:
     bool FMinimizedWithApplication = false;
     // While the form's modal loop runs: where to tell it the form is gone.
     bool* FModalLoopDestroyed = nullptr;
+    std::int64_t FModalShownAt = 0;  // MonotonicMs
 };
 
 class TScreen : public TComponent {
@@ -157,6 +165,8 @@ public:
     void ShowApplicationWindow(int command);
     bool ApplicationMinimized() const { return FApplicationMinimized; }
     bool TaskbarButton() const { return FTaskbarButton; }
+    // A tray host came or went: a hidden application's button follows.
+    void TrayHostChanged();
     // Makes the active form the foreground window, if it shows.
     void ForegroundApplication();
     // The form whose modal loop runs innermost, or null.
@@ -168,6 +178,7 @@ private:
     TForm* FActiveForm = nullptr;
     TForm* FMainForm = nullptr;
     bool FApplicationMinimized = false;
+    bool FApplicationHidden = false;
     bool FTaskbarButton = true;
 };
 

@@ -18,6 +18,9 @@ namespace vcl {
 namespace {
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
+constexpr char32_t ReplacementCharacter = 0xFFFD;
 // The bytes of a line that can reach its item: UTF-8 takes at most four
 // bytes for a character that becomes at least one CP932 byte, and the first
 // line may carry the mark besides.
@@ -144,10 +147,95 @@ void Utf8Evidence::Add(std::string_view piece)
     FWide = wide;
 }
 
+std::string_view Utf16ToUtf8::Add(std::string_view piece)
+{
+    FOut.clear();
+    size_t at = 0;
+    if (FHasOddByte && !piece.empty()) {
+        const char pair[2] = {FOddByte, piece[0]};
+        FHasOddByte = false;
+        at = 1;
+        Add(std::string_view(pair, 2));
+    }
+    for (; at + 1 < piece.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(piece[at]), second = static_cast<unsigned char>(piece[at + 1]);
+        const auto unit = static_cast<char16_t>(FBigEndian ? first << 8 | second : second << 8 | first);
+        if (FHighSurrogate != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+            Append(0x10000 + ((FHighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+            FHighSurrogate = 0;
+            continue;
+        }
+        if (FHighSurrogate != 0)
+            Append(ReplacementCharacter);
+        FHighSurrogate = 0;
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            FHighSurrogate = unit;
+        else
+            Append(unit >= 0xDC00 && unit <= 0xDFFF ? ReplacementCharacter : unit);
+    }
+    if (at < piece.size()) {
+        FOddByte = piece[at];
+        FHasOddByte = true;
+    }
+    return FOut;
+}
+
+std::string_view Utf16ToUtf8::Finish()
+{
+    FOut.clear();
+    if (FHighSurrogate != 0 || FHasOddByte)
+        Append(ReplacementCharacter);
+    FHighSurrogate = 0;
+    FHasOddByte = false;
+    return FOut;
+}
+
+void Utf16ToUtf8::Append(char32_t c)
+{
+    if (c < 0x80) {
+        FOut += static_cast<char>(c);
+    } else if (c < 0x800) {
+        FOut += static_cast<char>(0xC0 | c >> 6);
+        FOut += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        FOut += static_cast<char>(0xE0 | c >> 12);
+        FOut += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        FOut += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        FOut += static_cast<char>(0xF0 | c >> 18);
+        FOut += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        FOut += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        FOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 bool ListTextReader::Add(std::string_view piece)
 {
     if (FEnded)
         return false;
+    if (!FFormDecided) {
+        // The first byte of a text may come alone.
+        if (FFirstByte.size() + piece.size() < 2) {
+            FFirstByte += piece;
+            return true;
+        }
+        FFormDecided = true;
+        const std::string start = FFirstByte + std::string(piece.substr(0, 2 - FFirstByte.size()));
+        if (start == Utf16LittleEndianMark || start == Utf16BigEndianMark)
+            FUtf16.emplace(start == Utf16BigEndianMark);
+        if (!FFirstByte.empty() && !AddText(FFirstByte))
+            return false;
+    }
+    return AddText(piece);
+}
+
+bool ListTextReader::AddText(std::string_view piece)
+{
+    return FUtf16 ? AddBytes(FUtf16->Add(piece)) : AddBytes(piece);
+}
+
+bool ListTextReader::AddBytes(std::string_view piece)
+{
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
     const char* p = begin;
@@ -190,6 +278,10 @@ bool ListTextReader::Add(std::string_view piece)
 
 ListLines ListTextReader::Finish()
 {
+    if (!FFormDecided && !FFirstByte.empty())
+        AddBytes(FFirstByte);
+    if (FUtf16 && !FEnded)
+        AddBytes(FUtf16->Finish());
     const bool marked = !FLines.empty() && FLines.front().starts_with(Utf8Mark);
     if (marked) {
         FLines.front().erase(0, Utf8Mark.size());
@@ -232,8 +324,12 @@ ListLines ReadListFile(const AnsiString& fileName, size_t maxLines)
 
     // What a writer appends after the open is not read, nor what lies past
     // the most a list can use: a mark, full lines with CR LF, and the byte
-    // that shows one more line.
-    const uint64_t mostUseful = Utf8Mark.size() + maxLines * (MaxLineBytes + 2) + 1;
+    // that shows one more line; in UTF-16, two bytes for each of those.
+    char start[2];
+    const bool utf16 = pread(fd.Get(), start, 2, 0) == 2 &&
+                       (std::string_view(start, 2) == Utf16LittleEndianMark ||
+                        std::string_view(start, 2) == Utf16BigEndianMark);
+    const uint64_t mostUseful = (utf16 ? 2 : 1) * (Utf8Mark.size() + maxLines * (MaxLineBytes + 2) + 1);
     uint64_t left = std::min(static_cast<uint64_t>(st.st_size), mostUseful);
     const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(left, ReadBytes));
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);

@@ -15,7 +15,11 @@
 // character of two or more bytes is a control (U+0080 to U+009F) or a
 // private-use character; such a text is UTF-8. So half-width katakana in
 // CP932, which often pass as two-byte UTF-8 by accident, stay what they are.
-// UTF-8 is converted to CP932 ('?' for a character CP932 lacks).
+// UTF-8 is converted to CP932 ('?' for a character CP932 lacks). A text
+// that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian, as Windows Notepad saves "Unicode") is UTF-16: it is read as
+// its UTF-8 would be, so its mark is dropped, a U+0000 ends it, and a lone
+// surrogate becomes U+FFFD (then '?').
 // A line then becomes an item of at most MaxLineBytes bytes, cut on a
 // character edge; a lead byte whose second byte is cut off, or that ends the
 // line, goes too.
@@ -29,6 +33,7 @@
 
 #include "platform/AnsiString.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +63,26 @@ private:
     size_t FCutLength = 0;
 };
 
+// UTF-16 of either byte order as UTF-8, piece by piece.
+class Utf16ToUtf8 {
+public:
+    explicit Utf16ToUtf8(bool bigEndian) : FBigEndian(bigEndian) {}
+    // The UTF-8 of the piece's whole code units; a byte or a high surrogate
+    // cut off at its end waits for the next piece.
+    std::string_view Add(std::string_view piece);
+    // What is left at the end of the text: a lone high surrogate, or an odd
+    // byte, as U+FFFD.
+    std::string_view Finish();
+
+private:
+    void Append(char32_t c);
+    bool FBigEndian;
+    char FOddByte = 0;
+    bool FHasOddByte = false;
+    char16_t FHighSurrogate = 0;
+    std::string FOut;
+};
+
 class ListTextReader {
 public:
     explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
@@ -68,6 +93,16 @@ public:
     ListLines Finish();
 
 private:
+    // A piece of the text, once its form is known.
+    bool AddText(std::string_view piece);
+    // The text's bytes, or the UTF-8 of a UTF-16 text.
+    bool AddBytes(std::string_view piece);
+    // Until the first two bytes are known, whether a UTF-16 mark starts
+    // the text is open; a first piece of one byte waits here.
+    bool FFormDecided = false;
+    std::string FFirstByte;
+    std::optional<Utf16ToUtf8> FUtf16;
+
     size_t FMaxLines;
     // The lines' bytes as they stand in the text, each cut to what an item
     // can use in either encoding.
@@ -87,7 +122,8 @@ ListLines SplitListText(std::string_view text, size_t maxLines);
 // The file is read once, up to the size it had when it was opened (what a
 // writer appends meanwhile is not read) and never further than `maxLines`
 // lines of MaxLineBytes bytes with CR LF can reach, plus a byte-order mark
-// and the byte that shows one more line: a larger file is cut there.
+// and the byte that shows one more line (twice as far in UTF-16): a larger
+// file is cut there.
 ListLines ReadListFile(const AnsiString& fileName, size_t maxLines);
 
 }  // namespace vcl

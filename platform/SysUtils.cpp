@@ -47,6 +47,11 @@ EOutOfResources::EOutOfResources() : Exception(SJ("ﾀｲﾏｰを取得でき�
 TDateTime::Parts TDateTime::Decode() const
 {
     using namespace std::chrono;
+    constexpr auto msOf = [](sys_days day) { return duration_cast<milliseconds>(day.time_since_epoch()).count(); };
+    constexpr std::int64_t first = msOf(std::chrono::year(1) / 1 / 1);
+    constexpr std::int64_t end = msOf(std::chrono::year(10000) / 1 / 1);
+    if (FMs < first || FMs >= end)
+        throw EConvertError();
     const milliseconds since{FMs};
     const sys_days day = floor<days>(sys_time<milliseconds>(since));
     const year_month_day date(day);

@@ -58,6 +58,12 @@ public:
     EInvalidCast() : Exception(AnsiString("Invalid class typecast")) {}
 };
 
+// A value that names no date or time of the years 1 to 9999.
+class EConvertError : public Exception {
+public:
+    EConvertError() : Exception(AnsiString("Invalid date: outside the years 1 to 9999")) {}
+};
+
 // A form description that cannot be read; the message names file, line
 // and word.
 class EReadError : public Exception {
@@ -67,7 +73,8 @@ public:
 
 // Local date and time, to the millisecond, as a count since 1970-01-01
 // 00:00 of the local clock. Exact: no floating point, so a minute boundary
-// is never rounded across.
+// is never rounded across. Only the years 1 to 9999 are dates: Decode,
+// and so FormatDateTime, raises EConvertError for a value outside them.
 class TDateTime {
 public:
     constexpr TDateTime() = default;

@@ -59,18 +59,23 @@ enum : UINT {
     WM_APP = 0x8000,
 
     // What the user did, as the window system reports it.
-    CN_CLICKED = WM_APP + 0x100,  // a button was pressed
+    CN_CLICKED = WM_APP + 0x100,  // a button was pressed; WParam: ClickByPointer or ClickByKey
     CN_SELECT,                    // a list item was picked; WParam: its index
     CN_EDITED,                    // an edit field's text changed; LParam: const AnsiString*
     CN_DISMISSED,                 // a message box was answered
     CN_MENUCLOSED,                // a pop-up menu closed; WParam: the chosen item + 1, or 0
     CN_ACTIVATEREQUEST,           // to the application window: the program was started again
                                   // in the same list folder, and that start has ended
+    CN_TRAYHOSTCHANGED,           // to the application window: a tray host came or went
 
     // The window calls, delivered to the window's receiver.
     CM_SHOWWINDOW = WM_APP + 0x200,  // WParam: an SW_ command
     CM_FOREGROUND,                   // become the foreground window
 };
+
+// How a button was pressed. By a key (Space, Enter, its accelerator),
+// CN_CLICKED's LParam is the MonotonicMs at which that key went down.
+enum : WPARAM { ClickByPointer = 0, ClickByKey = 1 };
 
 // ShowWindow commands.
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MINIMIZE = 6 };

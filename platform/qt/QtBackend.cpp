@@ -68,7 +68,8 @@ QtBackend::QtBackend()
     : FApp(OpenApplication()),
       FEvents(std::make_unique<QtEventSource>()),
       FDesktop(std::make_unique<QtDesktop>()),
-      FTray(std::make_unique<QtNotificationArea>(*FEvents)),
+      FTray(std::make_unique<QtNotificationArea>(
+          *FEvents, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_TRAYHOSTCHANGED); })),
       FBlocker(std::make_unique<InputBlocker>()),
       FSignals(std::make_unique<QtSessionSignals>(*FEvents))
 {
@@ -102,7 +103,15 @@ bool QtBackend::TakeFolder()
     }
     FFolder = std::make_unique<QtFolderInstance>(
         runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
-    return FFolder->Take();
+    try {
+        return FFolder->Take();
+    } catch (const std::runtime_error& e) {
+        // The reminder matters more than the one-copy rule.
+        FFolder.reset();
+        std::fprintf(stderr, "tokotoko-bell: %s; running without looking for a copy already running here\n",
+                     e.what());
+        return true;
+    }
 }
 
 void QtBackend::EndForNoDisplay(const std::string& why)

@@ -45,7 +45,9 @@ public:
     // directory, its list folder (see QtInstance.h): true when it is, and
     // later starts there are reported to the application window as
     // CN_ACTIVATEREQUEST; false when another copy is and has been told of
-    // this start. Without XDG_RUNTIME_DIR every start is a copy of its own.
+    // this start. Without XDG_RUNTIME_DIR, or with one that cannot hold the
+    // lock and the socket, the start says why on stderr and runs as a copy
+    // of its own: the reminder matters more than the one-copy rule.
     bool TakeFolder();
 
     EventSource& Events() override;

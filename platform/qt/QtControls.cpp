@@ -3,10 +3,13 @@
 #include "platform/qt/QtPeers.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <limits>
 
 namespace vcl {
 namespace {
@@ -54,12 +57,68 @@ void QtLabelPeer::SetCaption(const AcceleratedText& caption)
     FWidget->setText(content.Text);
 }
 
+namespace {
+
+// Shows a widget's events to someone before the widget has them.
+class EventWatcher final : public QObject {
+public:
+    EventWatcher(QObject* watched, std::function<void(const QEvent&)> seen) : QObject(watched), FSeen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        FSeen(*event);
+        return false;
+    }
+
+private:
+    std::function<void(const QEvent&)> FSeen;
+};
+
+}  // namespace
+
 QtButtonPeer::QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
     : QtWindowPeer(Child<QPushButton>(parent, name), handle, context)
 {
     // Enter on the focused button presses it, as Space does.
     FWidget->setAutoDefault(true);
-    QObject::connect(FWidget, &QPushButton::clicked, FWidget, [this] { Report(CN_CLICKED); });
+    new EventWatcher(FWidget, [this](const QEvent& event) { Seen(event); });
+    QObject::connect(FWidget, &QPushButton::clicked, FWidget, [this] {
+        Report(CN_CLICKED, FPressedBy, static_cast<LPARAM>(FKeyDownAt));
+        FPressedBy = ClickByPointer;
+    });
+}
+
+void QtButtonPeer::Seen(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        if (key.key() != Qt::Key_Space && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+            break;
+        // A key already held when the button got the keyboard repeats
+        // without ever having gone down here.
+        if (!key.isAutoRepeat())
+            FKeyDownAt = FContext.Events.MonotonicMs();
+        else if (FPressedBy != ClickByKey)
+            FKeyDownAt = std::numeric_limits<std::int64_t>::min();
+        FPressedBy = ClickByKey;
+        break;
+    }
+    case QEvent::Shortcut:  // the accelerator
+        FKeyDownAt = FContext.Events.MonotonicMs();
+        FPressedBy = ClickByKey;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        FPressedBy = ClickByPointer;
+        break;
+    default:
+        break;
+    }
 }
 
 void QtButtonPeer::SetCaption(const AcceleratedText& caption) { FWidget->setText(MnemonicText(caption)); }

@@ -28,20 +28,9 @@ constexpr auto RetryInterval = std::chrono::milliseconds(50);
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-sockaddr_un SocketAddress(const std::string& path)
+// True when a copy listens at `address` and has taken the connection.
+bool Connect(const sockaddr_un& address)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        throw std::runtime_error("the socket path is too long: " + path);
-    path.copy(address.sun_path, path.size());
-    return address;
-}
-
-// True when a copy listens at `path` and has taken the connection.
-bool Connect(const std::string& path)
-{
-    const sockaddr_un address = SocketAddress(path);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         Fail("cannot make a socket");
@@ -66,8 +55,33 @@ QtFolderInstance::~QtFolderInstance()
         close(FListener);
         unlink(FSocketPath.c_str());
     }
-    if (FLock >= 0)
+    if (FLock >= 0) {
+        if (!FLockPath.empty())
+            unlink(FLockPath.c_str());
         close(FLock);
+    }
+    if (FRuntimeFolder >= 0)
+        close(FRuntimeFolder);
+}
+
+sockaddr_un QtFolderInstance::SocketAddress(const std::string& name)
+{
+    std::string path = FRuntimeDir + "/" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        // A runtime directory too deep for a socket's address is reached
+        // through this process's descriptor of it.
+        if (FRuntimeFolder < 0)
+            FRuntimeFolder = open(FRuntimeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FRuntimeFolder < 0)
+            Fail("cannot open " + FRuntimeDir);
+        path = "/proc/self/fd/" + std::to_string(FRuntimeFolder) + "/" + name;
+        if (path.size() >= sizeof address.sun_path)
+            throw std::runtime_error("the socket path is too long: " + path);
+    }
+    path.copy(address.sun_path, path.size());
+    return address;
 }
 
 bool QtFolderInstance::Take()
@@ -75,22 +89,32 @@ bool QtFolderInstance::Take()
     struct stat folder {};
     if (stat(".", &folder) != 0)
         Fail("cannot look at the current directory");
-    const std::string name =
-        FRuntimeDir + "/tokotoko-bell-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino);
-    const std::string lockPath = name + ".lock";
-    FLock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FLock < 0)
-        Fail("cannot open " + lockPath);
-    const std::string socketPath = name + ".socket";
+    const std::string name = "tokotoko-bell-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino);
+    const std::string lockPath = FRuntimeDir + "/" + name + ".lock";
+    const std::string socketPath = FRuntimeDir + "/" + name + ".socket";
+    const sockaddr_un socketAddress = SocketAddress(name + ".socket");
     const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
     for (;;) {
+        if (FLock < 0)
+            FLock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FLock < 0)
+            Fail("cannot open " + lockPath);
         if (flock(FLock, LOCK_EX | LOCK_NB) == 0) {
-            Listen(socketPath);
-            return true;
+            // The holder before may have removed the file as it ended.
+            struct stat held {}, named {};
+            if (fstat(FLock, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                FLockPath = lockPath;
+                Listen(socketPath, socketAddress);
+                return true;
+            }
+            close(FLock);
+            FLock = -1;
+            continue;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             Fail("cannot lock " + lockPath);
-        if (Connect(socketPath))
+        if (Connect(socketAddress))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("another copy runs in this folder and does not answer at " + socketPath);
@@ -98,12 +122,11 @@ bool QtFolderInstance::Take()
     }
 }
 
-void QtFolderInstance::Listen(const std::string& socketPath)
+void QtFolderInstance::Listen(const std::string& socketPath, const sockaddr_un& address)
 {
     // A socket file left by a copy that crashed is replaced; the lock says
     // no copy listens there now.
     unlink(socketPath.c_str());
-    const sockaddr_un address = SocketAddress(socketPath);
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         Fail("cannot make a socket");

@@ -7,9 +7,13 @@
 // tokotoko-bell-<dev>-<ino>.lock is the folder's copy, and it listens on
 // the local socket tokotoko-bell-<dev>-<ino>.socket; a later start that
 // finds the lock taken connects to that socket, and the connection is all
-// it says. Nothing is written into the list folder. The lock goes with its
+// it says. Nothing is written into the list folder. The holder removes the
+// socket and then the lock file when it ends, before it lets go of the
+// lock; a start that got the lock of a file removed meanwhile sees that
+// the name no longer leads to it and tries again. The lock goes with its
 // process however that ends, and the next holder replaces a socket file
-// that a crashed copy left behind.
+// that a crashed copy left behind. The lock file is never opened through
+// a symbolic link.
 //
 // This class only finds out and reports: the holder runs a callback for
 // each later start, from Qt's event loop; what happens then is for others
@@ -19,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <sys/un.h>
 
 class QSocketNotifier;
 
@@ -40,13 +46,16 @@ public:
     bool Take();
 
 private:
-    void Listen(const std::string& socketPath);
+    sockaddr_un SocketAddress(const std::string& name);
+    void Listen(const std::string& socketPath, const sockaddr_un& address);
     void AnswerStarts();
 
     std::string FRuntimeDir;
     std::function<void()> FOnAnotherStart;
     int FLock = -1;
+    int FRuntimeFolder = -1;  // opened when the socket's path is too long for its address
     int FListener = -1;
+    std::string FLockPath;    // removed when the copy ends
     std::string FSocketPath;  // removed when the copy ends
     std::unique_ptr<QSocketNotifier> FStarts;
 };

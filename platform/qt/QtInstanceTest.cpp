@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,6 +53,14 @@ protected:
         return QtFolderInstance(RuntimeDir(), [] { ADD_FAILURE() << "a start that ended was told"; }).Take();
     }
     static std::string RuntimeDir() { return std::getenv("XDG_RUNTIME_DIR"); }
+    // The lock's or the socket's path for the current directory.
+    static fs::path Path(const std::string& extension)
+    {
+        struct stat folder {};
+        stat(".", &folder);
+        return fs::path(RuntimeDir()) /
+               ("tokotoko-bell-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) + extension);
+    }
     // Runs Qt's event loop until `done`, or for ten seconds at most,
     // keeping what the backend reports.
     void RunUntil(const std::function<bool()>& done)
@@ -106,15 +118,14 @@ TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
     {
         QtFolderInstance first(RuntimeDir(), [] {});
         ASSERT_TRUE(first.Take());
+        EXPECT_TRUE(fs::exists(Path(".lock")));
+        EXPECT_TRUE(fs::is_socket(Path(".socket")));
     }
+    // The copy that ended took its lock file and socket with it.
+    EXPECT_TRUE(fs::is_empty(Root / "runtime"));
     EXPECT_TRUE(fs::is_empty(Root / "lists"));
     // A copy that crashed left its socket file, with nobody listening.
-    const fs::path socketPath = [&] {
-        for (const fs::directory_entry& entry : fs::directory_iterator(Root / "runtime"))
-            if (entry.path().extension() == ".lock")
-                return fs::path(entry.path()).replace_extension(".socket");
-        throw std::runtime_error("no lock file");
-    }();
+    const fs::path socketPath = Path(".socket");
     const int left = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -127,6 +138,68 @@ TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
     EXPECT_FALSE(StartAgain());
     RunUntil([&] { return !Reports.empty(); });
     EXPECT_EQ(Reports.size(), 1u);
+}
+
+// The lock file of a copy that ended, opened by a start waiting for it, is
+// not the folder's lock any more once removed.
+TEST_F(FolderInstance, ALockFileRemovedUnderAWaitingStartIsNotHeld)
+{
+    auto first = std::make_unique<QtFolderInstance>(RuntimeDir(), [] {});
+    ASSERT_TRUE(first->Take());
+    // Ends while a later start holds its lock file open, about to lock it.
+    const int waiting = open(Path(".lock").c_str(), O_RDWR);
+    ASSERT_GE(waiting, 0);
+    first.reset();
+    ASSERT_EQ(flock(waiting, LOCK_EX | LOCK_NB), 0);
+    // The lock of a file with no name keeps nobody out.
+    ASSERT_TRUE(B.TakeFolder());
+    EXPECT_FALSE(StartAgain());
+    close(waiting);
+}
+
+// A runtime folder that cannot hold the lock or the socket does not keep
+// the program from starting; a deep one is reached another way.
+TEST_F(FolderInstance, ARuntimeFolderThatCannotHoldTheLockStillLetsTheProgramRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        bool oneCopy;
+    } cases[] = {
+        {"lock path a folder", [] { fs::create_directory(Path(".lock")); }, false},
+        {"lock path a dangling link", [] { fs::create_symlink("/nonexistent/tokotoko", Path(".lock")); }, false},
+        {"lock path a link to a file",
+         [&] {
+             std::ofstream(Root / "other" / "file") << "kept";
+             fs::create_symlink(Root / "other" / "file", Path(".lock"));
+         },
+         false},
+        {"socket path a folder", [] { fs::create_directory(Path(".socket")); }, false},
+        {"runtime folder too deep for a socket address",
+         [&] {
+             const fs::path deep = Root / "runtime" / std::string(100, 'd') / std::string(100, 'e');
+             fs::create_directories(deep);
+             setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(B.TakeFolder());
+        if (c.oneCopy)
+            EXPECT_FALSE(StartAgain());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.oneCopy)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find("running without looking for a copy already running here"), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_empty(Root / "lists"));
+        fs::remove_all(Root / "runtime");
+        fs::create_directory(Root / "runtime");
+        setenv("XDG_RUNTIME_DIR", (Root / "runtime").c_str(), 1);
+    }
 }
 
 TEST_F(FolderInstance, WithoutARuntimeDirectoryEveryStartRunsOnItsOwn)

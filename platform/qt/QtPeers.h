@@ -148,6 +148,13 @@ class QtButtonPeer final : public QtWindowPeer<ButtonPeer, QPushButton> {
 public:
     QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
     void SetCaption(const AcceleratedText& caption) override;
+
+private:
+    // What pressed the button last: the pointer (or an assistive tool), or
+    // a key that went down at FKeyDownAt.
+    void Seen(const QEvent& event);
+    WPARAM FPressedBy = ClickByPointer;
+    std::int64_t FKeyDownAt = 0;
 };
 
 class QtComboBoxPeer final : public QtWindowPeer<ComboBoxPeer, QComboBox> {

@@ -3,15 +3,135 @@
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtText.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace vcl {
+namespace {
+
+// How often a host is looked for while icons are added.
+constexpr int WatchIntervalMs = 1000;
+constexpr int BusTimeoutMs = 1000;
+
+// Whether an XEmbed tray manager owns the screen's selection now.
+bool XEmbedHostPresent()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // The screen is the one DISPLAY names (":0.1" is screen 1).
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strrchr(display, ':') : nullptr;
+    const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.c_str()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)  // never interned: no manager ever took it
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    return owned;
+}
+
+QDBusMessage HostRegisteredQuestion()
+{
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    question << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    return question;
+}
+
+bool HostRegistered(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().front().value<QDBusVariant>().variant().toBool();
+}
+
+// Whether a StatusNotifierWatcher has a host registered now.
+bool StatusNotifierHostPresent()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && HostRegistered(bus.call(HostRegisteredQuestion(), QDBus::Block, BusTimeoutMs));
+}
+
+}  // namespace
+
+QtNotificationArea::QtNotificationArea(QtEventSource& events, std::function<void()> onHostChanged)
+    : FEvents(events), FOnHostChanged(std::move(onHostChanged))
+{
+    FWatch.setInterval(WatchIntervalMs);
+    QObject::connect(&FWatch, &QTimer::timeout, [this] {
+        LookForHost(false, [this](bool present) { HostSeen(present); });
+    });
+}
 
 QtNotificationArea::~QtNotificationArea() = default;
 
-bool QtNotificationArea::HostPresent() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtNotificationArea::HostPresent()
+{
+    if (!FIcons.empty())
+        return FHostPresent;
+    bool present = false;
+    LookForHost(true, [&](bool seen) { present = seen; });
+    return present;
+}
+
+void QtNotificationArea::LookForHost(bool wait, const std::function<void(bool)>& answer)
+{
+    switch (FKind) {
+    case HostKind::Undecided:
+        answer(StatusNotifierHostPresent() || XEmbedHostPresent());
+        return;
+    case HostKind::XEmbed:
+        answer(XEmbedHostPresent());
+        return;
+    case HostKind::StatusNotifier:
+        break;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (wait || !bus.isConnected()) {
+        answer(StatusNotifierHostPresent());
+        return;
+    }
+    // The watch timer owns the call, so an answer never outlives the area.
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(HostRegisteredQuestion(), BusTimeoutMs), &FWatch);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending, [answer](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        answer(HostRegistered(call->reply()));
+    });
+}
+
+void QtNotificationArea::HostSeen(bool present)
+{
+    if (present == FHostPresent || FIcons.empty())
+        return;
+    FHostPresent = present;
+    if (present)
+        for (auto& [key, tray] : FIcons) {
+            tray->hide();
+            tray->show();
+        }
+    FOnHostChanged();
+}
 
 void QtNotificationArea::Show(QSystemTrayIcon& tray, const TrayIconData& icon)
 {
@@ -28,6 +148,14 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
     case TrayCommand::Add: {
         if (it != FIcons.end())
             return false;
+        // Qt takes StatusNotifierItem when a watcher has a host registered
+        // at its first tray object, and XEmbed otherwise.
+        if (FKind == HostKind::Undecided)
+            FKind = StatusNotifierHostPresent() ? HostKind::StatusNotifier : HostKind::XEmbed;
+        if (FIcons.empty()) {
+            LookForHost(true, [this](bool present) { FHostPresent = present; });
+            FWatch.start();
+        }
         auto tray = std::make_unique<QSystemTrayIcon>();
         const UINT callback = icon.CallbackMessage;
         QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
@@ -58,6 +186,8 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
             return false;
         it->second->hide();
         FIcons.erase(it);
+        if (FIcons.empty())
+            FWatch.stop();
         return true;
     }
     return false;

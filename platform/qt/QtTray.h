@@ -6,13 +6,22 @@
 // the Windows shell's mouse messages, in its order. Over
 // StatusNotifierItem a double-click is never reported; the menu is the
 // program's own, so "About" stays reachable everywhere.
+//
+// While icons are added, the host of the kind Qt picked is watched: the
+// owner of the _NET_SYSTEM_TRAY_S<screen> selection for XEmbed, a
+// StatusNotifierWatcher on the session bus with a host registered for
+// StatusNotifierItem. When it goes or comes, onHostChanged runs; when one
+// comes, every icon is shown to it afresh (Qt registers an item with a
+// watcher only when the icon is shown).
 #pragma once
 
 #include "platform/Backend.h"
 #include "platform/qt/QtEvents.h"
 
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,16 +29,25 @@ namespace vcl {
 
 class QtNotificationArea final : public NotificationArea {
 public:
-    explicit QtNotificationArea(QtEventSource& events) : FEvents(events) {}
+    QtNotificationArea(QtEventSource& events, std::function<void()> onHostChanged);
     ~QtNotificationArea() override;
 
     bool Notify(TrayCommand command, const TrayIconData& icon) override;
     bool HostPresent() override;
 
 private:
+    enum class HostKind { Undecided, StatusNotifier, XEmbed };
     void Show(QSystemTrayIcon& tray, const TrayIconData& icon);
+    // Asks whether a host of the kind in use is there; `answer` runs with
+    // the result, at once or once the session bus has answered.
+    void LookForHost(bool wait, const std::function<void(bool)>& answer);
+    void HostSeen(bool present);
 
     QtEventSource& FEvents;
+    std::function<void()> FOnHostChanged;
+    HostKind FKind = HostKind::Undecided;
+    bool FHostPresent = false;
+    QTimer FWatch;
     std::map<std::pair<HWND, UINT>, std::unique_ptr<QSystemTrayIcon>> FIcons;
 };
 

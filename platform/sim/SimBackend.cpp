@@ -267,6 +267,21 @@ bool SimBackend::Click(const std::string& name)
     return Push(name, Input(0, CN_CLICKED), [](const Window& w) { return w.What == Kind::Button; });
 }
 
+void SimBackend::SetTrayHost(bool present)
+{
+    if (present == FTrayHost)
+        return;
+    FTrayHost = present;
+    Note(present ? "tray host came" : "tray host went");
+    if (FApplicationWindow != 0)
+        FInput.push_back(Input(FApplicationWindow, CN_TRAYHOSTCHANGED));
+}
+
+bool SimBackend::PressKey(const std::string& name)
+{
+    return Push(name, Input(0, CN_CLICKED, ClickByKey, FNow), [](const Window& w) { return w.What == Kind::Button; });
+}
+
 bool SimBackend::Choose(const std::string& name, int index)
 {
     const Window* w = Find(name);

@@ -93,6 +93,9 @@ public:
     // false, and gives nothing, when there is no such window or it is not
     // of a kind that takes this input.
     bool Click(const std::string& name);
+    // Space, Enter or the accelerator pressed now on a button with the
+    // keyboard.
+    bool PressKey(const std::string& name);
     bool Choose(const std::string& name, int index);
     bool Type(const std::string& name, const std::string& utf8);
     bool Close(const std::string& name);
@@ -111,8 +114,10 @@ public:
     // application window.
     bool StartAgain();
     void SetCursor(TPoint at) { FCursor = at; }
-    // Whether a tray host shows icons (a desktop without one: false).
-    void SetTrayHost(bool present) { FTrayHost = present; }
+    // Whether a tray host shows icons (a desktop without one: false). A
+    // change is reported to the application window, as a host that dies or
+    // starts is; the icons added stay in the shell either way.
+    void SetTrayHost(bool present);
 
     // --- what is on the screen ---
     const Window* Find(const std::string& name) const;  // null if no such window exists now

@@ -23,6 +23,10 @@ WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
 SNI_PANEL = "gtk-sni-tray-standalone"
 SNI_ICON = 32
 LIBFAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), None)
+LIBFAKETIME_MT = next(iter(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")), None)
+# A modal window of the program takes a key only once it has been on the
+# screen for a second; a key a person presses after seeing it comes later.
+MODAL_KEY_DELAY = 1.2
 
 # One entry of a pop-up menu as the accessibility bus shows it; x, y, w, h
 # on the screen.
@@ -146,6 +150,21 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+
+    def key_to_modal(self, key="Return"):
+        """A key pressed into a modal window just found on the screen, as a
+        person who has seen it presses it."""
+        time.sleep(MODAL_KEY_DELAY)
+        self.run(["xdotool", "key", key])
+
+    def spawn_with_clock_file(self, argv, clock_file, **kw):
+        """Starts argv with its wall clock read from clock_file at every
+        call (libfaketime's timestamp file: "2026-12-15 07:34:55" stands
+        still there until the file says otherwise), as a laptop's clock
+        jumps across a sleep; timers run on the real monotonic clock."""
+        env = dict(kw.pop("env", self.env), LD_PRELOAD=LIBFAKETIME_MT, FAKETIME_TIMESTAMP_FILE=clock_file,
+                   FAKETIME_NO_CACHE="1", DONT_FAKE_MONOTONIC="1", NO_FAKE_STAT="1")
+        return self.spawn(argv, env=env, **kw)
 
     def spawn(self, argv, clock=None, **kw):
         """Starts argv on this desktop. With clock ("@2026-12-15 07:34:55",

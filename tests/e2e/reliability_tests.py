@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from desktop import Desktop
@@ -103,6 +104,128 @@ class ReliabilityOnDesktop(unittest.TestCase):
                 proc.send_signal(getattr(signal, name))
                 self.assertEqual(proc.wait(15), 0, proc.stderr.read().decode(errors="replace"))
 
+    # The clock moved as a laptop's moves, through libfaketime's timestamp
+    # file: it stands still at what the file says.
+
+    def start_with_clock(self, when):
+        self.clock = os.path.join(self.dir, "clock")
+        self.set_clock(when)
+        return self.desktop.spawn_with_clock_file([PROGRAM], self.clock, cwd=self.dir, stderr=subprocess.PIPE,
+                                                  preexec_fn=session_signals_default)
+
+    def set_clock(self, when):
+        with open(self.clock + ".new", "w") as f:
+            f.write(when + "\n")
+        os.replace(self.clock + ".new", self.clock)
+
+    def test_answered_then_asleep_past_the_departure_the_alert_comes_the_next_day(self):
+        d = self.desktop
+        self.start_with_clock("2026-12-15 07:34:50")
+        self.hide_to_tray()
+        self.set_clock("2026-12-15 07:35:00")
+        self.wait_alert()
+        d.key_to_modal("Return")
+        d.wait_for(lambda: not d.window("時間だよ"), "the alert to close")
+        # Asleep until the next morning, before the notice minute: the
+        # first ticks after waking find the departure gone.
+        self.set_clock("2026-12-16 07:30:00")
+        d.wait_for(lambda: "現在07:30です" in d.accessible_texts(), "the clock line after waking")
+        time.sleep(3.5)
+        self.assertIsNone(d.window("時間だよ"))
+        self.set_clock("2026-12-16 07:35:00")
+        self.wait_alert()
+        self.assertIn("あと10分でバスがでるよ", d.accessible_texts())
+        # Asleep again with the alert open, past the departure: it says so.
+        self.set_clock("2026-12-17 07:20:00")
+        d.wait_for(lambda: "バスはでてしまいました" in d.accessible_texts(), "the departure reported after the sleep")
+
+    def test_a_key_typed_as_the_alert_opens_does_not_answer_it(self):
+        d = self.desktop
+        self.start_with_clock("2026-12-15 07:34:50")
+        self.hide_to_tray()
+        # Typing Return into whatever has the keyboard, from before the
+        # alert opens until it is on the screen.
+        self.set_clock("2026-12-15 07:35:00")
+        typed = 0
+        while not d.window("時間だよ"):
+            d.run(["xdotool", "key", "Return"])
+            typed += 1
+            self.assertLess(typed, 400, "no alert")
+        alert = d.window("時間だよ")
+        d.wait_for(lambda: d.run(["xdotool", "getwindowfocus"]).strip() == alert, "the alert to take the keyboard")
+        d.run(["xdotool", "key", "Return", "space"])
+        time.sleep(0.5)
+        self.assertEqual(d.window("時間だよ"), alert)
+        # A moment later, a key answers it.
+        d.key_to_modal("space")
+        d.wait_for(lambda: not d.window("時間だよ"), "the alert to close")
+
+    def test_a_runtime_folder_that_cannot_hold_the_lock_still_gives_a_window(self):
+        folder = os.stat(self.dir)
+        name = f"tokotoko-bell-{folder.st_dev}-{folder.st_ino}"
+        deep = os.path.join(self.desktop.runtime, "d" * 100, "e" * 100)
+        cases = [
+            ("lock path a folder", lambda: os.mkdir(os.path.join(self.desktop.runtime, name + ".lock")), None, False),
+            ("lock path a dangling link",
+             lambda: os.symlink("/nonexistent/lock", os.path.join(self.desktop.runtime, name + ".lock")), None, False),
+            ("socket path a folder", lambda: os.mkdir(os.path.join(self.desktop.runtime, name + ".socket")), None,
+             False),
+            ("runtime folder too deep for a socket", lambda: os.makedirs(deep), deep, True),
+        ]
+        for what, spoil, runtime, one_copy in cases:
+            with self.subTest(what):
+                spoil()
+                env = dict(self.desktop.env, XDG_RUNTIME_DIR=runtime or self.desktop.runtime)
+                proc = self.start(env=env)
+                self.main_window()
+                if one_copy:
+                    # Started again in the folder: the running copy answers.
+                    again = self.start(env=env)
+                    self.assertEqual(again.wait(15), 0)
+                else:
+                    # A second start runs as well: no copy can be found.
+                    again = self.start(env=env)
+                    self.desktop.wait_for(lambda: len(self.desktop.run(
+                        ["xdotool", "search", "--onlyvisible", "--name", "^とことこべる$"]).split()) == 2,
+                        "a second main window")
+                    again.terminate()
+                    self.assertEqual(again.wait(15), 0)
+                proc.terminate()
+                self.assertEqual(proc.wait(15), 0)
+                err = proc.stderr.read().decode(errors="replace")
+                if one_copy:
+                    self.assertNotIn("tokotoko-bell:", err)
+                else:
+                    self.assertOneLine(err)
+                    self.assertIn("running without looking for a copy already running here", err)
+                self.desktop.wait_for(lambda: not self.desktop.window("とことこべる"), "the windows to go")
+                for entry in os.listdir(self.desktop.runtime):
+                    if entry.startswith("tokotoko-bell-") or entry == "d" * 100:
+                        path = os.path.join(self.desktop.runtime, entry)
+                        shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+
+    def test_the_lock_and_socket_go_with_the_program(self):
+        proc = self.start()
+        self.main_window()
+        held = [e for e in os.listdir(self.desktop.runtime) if e.startswith("tokotoko-bell-")]
+        self.assertEqual(sorted(e.rsplit(".", 1)[1] for e in held), ["lock", "socket"])
+        proc.terminate()
+        self.assertEqual(proc.wait(15), 0)
+        self.assertEqual([e for e in os.listdir(self.desktop.runtime) if e.startswith("tokotoko-bell-")], [])
+
+    def test_utf16_lists_as_notepad_saves_them(self):
+        for bom, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+            with self.subTest(codec):
+                self.write("time.dat", bom + "07:45\r\n08:10\r\n".encode(codec))
+                self.write("trans.dat", bom + "バス\r\n電車\r\n".encode(codec))
+                proc = self.start()
+                self.main_window()
+                self.desktop.wait_for(lambda: "今日は07:45発のバスに乗ろう" in self.desktop.accessible_texts(),
+                                      "the trip line from the UTF-16 lists")
+                proc.terminate()
+                self.assertEqual(proc.wait(15), 0)
+                self.desktop.wait_for(lambda: not self.desktop.window("とことこべる"), "the window to go")
+
     def test_a_lost_display_ends_it_with_one_line(self):
         proc = self.start("@2026-12-15 07:34:58")
         self.wait_alert()
@@ -140,7 +263,7 @@ class ReliabilityOnDesktop(unittest.TestCase):
         # Acknowledged, it lives in the tray: the about box from the icon's
         # menu, closed with its button.
         self.open_about_box(self.desktop.wait_for(self.tray_icon, "the tray icon"))
-        self.desktop.run(["xdotool", "key", "Return"])
+        self.desktop.key_to_modal("Return")
         self.desktop.wait_for(lambda: not self.desktop.window("あばうと"), "the about box to close")
         # The program is the tracer's child.
         program = subprocess.run(["pgrep", "-P", str(tracer.pid)], capture_output=True, text=True).stdout.split()

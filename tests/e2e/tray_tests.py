@@ -111,7 +111,7 @@ class TrayBase:
             self.left_click()
             d.wait_for(lambda: self.button() and not d.tray_icon(), "the button back during the alert")
             self.assertTrue(d.window("時間だよ"))
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal("Return")
         d.wait_for(lambda: not d.window("時間だよ"), "the alert to close")
         self.wait_state(False, False, True, "the program in the tray after the acknowledgement")
 
@@ -133,9 +133,24 @@ class TrayBase:
             shot = d.screenshot(os.path.join(self.SHOTS, "about-full.png"))
             subprocess.run(["convert", shot, "-crop", f"{w + 20}x{h + 44}+{x - 10}+{y - 34}",
                             os.path.join(self.SHOTS, "about.png")])
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal("Return")
         d.wait_for(lambda: not d.window("あばうと"), "the box to close")
         self.wait_state(False, False, True, "the program still in the tray")
+
+
+    def test_a_tray_host_that_dies_leaves_the_taskbar_button_until_it_returns(self):
+        d = self.desktop
+        self.start()
+        self.hide()
+        for n in range(2):
+            d.stop_tray()
+            self.wait_state(False, True, False, f"the taskbar button as the way back ({n})")
+            d.start_tray()
+            self.wait_state(False, False, True, f"the icon back in the tray ({n})")
+        # The icon that came back brings the window back.
+        self.left_click()
+        self.wait_state(True, True, False, "the program back on screen")
+        self.assertIsNone(self.proc.poll())
 
 
 class TrayOnXEmbed(TrayBase, unittest.TestCase):

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using testing_support::SimProgram;
 
 namespace {
@@ -34,6 +36,10 @@ protected:
     }
     void Step(vcl::TDateTime when, std::function<void()> step) { Sim().At(when, std::move(step)); }
     void Run(vcl::TDateTime stop) { Program->RunUntil(stop); }
+    // The wall clock jumps to `when` (a sleep, the clock set): steps and
+    // the stop are on the monotonic clock, so script the rest after it.
+    void JumpTo(vcl::TDateTime when) { Sim().JumpClock(when.LocalMs() - Sim().Clock().LocalMs()); }
+    void StopAt(vcl::TDateTime when) { Sim().StopAt(when); }
 
     // What the alert shows now, or "" when there is none.
     std::string AlertText() { return Sim().Find("Form2.Label1") ? Sim().Text("Form2.Label1") : ""; }
@@ -143,62 +149,72 @@ TEST_F(Days, AcknowledgedInTheNoticeMinuteThenAVehicleChangeReopens)
     Run(T(7, 35, 30));
 }
 
-TEST_F(Days, DepartureSoonAfterMidnightNeverOpens)
+// A departure soon after midnight alerts the evening before, and one at
+// 23:59 is armed again once it has gone.
+TEST_F(Days, DeparturesNearMidnightAlertEveryDay)
 {
-    Start(23, 50, 0, "00:05");
-    Run(T(0, 10, 0, 0, 1));
-    EXPECT_EQ(QuestionBeeps(), 0);
+    struct Case {
+        std::string departure;
+        int openHour, openMinute;
+    } cases[] = {{"00:05", 23, 55}, {"23:59", 23, 49}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.departure);
+        Start(c.openHour, c.openMinute - 1, 0, c.departure);
+        for (int day = 0; day < 3; ++day) {
+            Step(T(c.openHour, c.openMinute - 1, 59, 0, day), [&] { EXPECT_FALSE(AlertOpen()); });
+            Step(T(c.openHour, c.openMinute, 0, 100, day), [&] {
+                EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+                EXPECT_TRUE(Sim().Click("Form2.Button1"));
+            });
+            Step(T(c.openHour, c.openMinute, 1, 0, day), [&] { EXPECT_EQ(AlarmArmed, 0); });
+        }
+        Run(T(c.openHour, c.openMinute, 2, 0, 2));
+        EXPECT_EQ(QuestionBeeps(), 3);
+        Program.reset();
+    }
 }
 
-TEST_F(Days, DepartureAt2359StaysDisarmedAfterItsAlert)
+// The test button's departure counts from the next midnight when it lies
+// past the day's end. It leaves once: when its alert has been answered,
+// at any moment, no alarm is left that no one chose.
+TEST_F(Days, TestButtonLateInTheEveningCountsPastMidnightAndLeavesOnce)
 {
-    Start(23, 48, 0, "23:59");
-    Step(T(23, 49, 30), [&] {
-        EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
-        Sim().Click("Form2.Button1");
-    });
-    Step(T(23, 49, 31), [&] { EXPECT_EQ(AlarmArmed, 0); });
-    Step(T(23, 50, 0, 0, 1), [&] {
-        EXPECT_EQ(AlarmArmed, 0);
-        EXPECT_FALSE(AlertOpen());
-    });
-    Run(T(23, 50, 1, 0, 1));
-    EXPECT_EQ(QuestionBeeps(), 1);
-}
-
-TEST_F(Days, TestButtonAt2358OpensAt2359AndNeverMarksTheDeparture)
-{
-    Start(23, 57, 0, "07:45");
-    Step(T(23, 58, 10), [&] { EXPECT_TRUE(Sim().Click("Form1.Button1")); });
-    Step(T(23, 58, 11), [&] {
-        EXPECT_EQ(Sim().Text("Form1.Label1"), "今日は??:??発のバスに乗ろう");
-        EXPECT_EQ(DepartMinute, 1438 + 10 + 1);
-        EXPECT_EQ(AlarmArmed, 1);
-    });
-    Step(T(23, 58, 59), [&] { EXPECT_FALSE(AlertOpen()); });
-    Step(T(23, 59, 2), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
-    Step(T(0, 20, 0, 0, 1), [&] {
-        EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
-        EXPECT_NE(AlertColor(), clNavy);
-        Sim().Click("Form2.Button1");
-    });
-    // Acknowledged the next day, outside its countdown in the program's
-    // minute arithmetic (the departure is minute 1449 of a day): the alarm
-    // stays armed, and 23:59 is its notice minute again.
-    Step(T(23, 0, 0, 0, 1), [&] {
-        EXPECT_FALSE(AlertOpen());
-        EXPECT_EQ(AlarmArmed, 1);
-    });
-    Step(T(23, 59, 2, 0, 1), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
-    Run(T(23, 59, 3, 0, 1));
-}
-
-TEST_F(Days, TestButtonAt2359OpensNothing)
-{
-    Start(23, 59, 0, "07:45");
-    Step(T(23, 59, 10), [&] { EXPECT_TRUE(Sim().Click("Form1.Button1")); });
-    Run(T(0, 3, 0, 0, 1));
-    EXPECT_EQ(QuestionBeeps(), 0);
+    struct Case {
+        const char* name;
+        int pressMinute;                 // 23:mm
+        int openHour, openMinute;        // the alert opens
+        int departedMinute;              // 00:mm the next day
+        int answerHour, answerMinute;    // the next day, or 23:59 that evening
+    } cases[] = {
+        {"answered after the departure", 58, 23, 59, 9, 0, 20},
+        {"answered in the notice minute", 58, 23, 59, 9, 23, 59},
+        {"pressed at 23:59", 59, 0, 0, 10, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(23, 57, 0, "07:45");
+        Step(T(23, c.pressMinute, 10), [&] { EXPECT_TRUE(Sim().Click("Form1.Button1")); });
+        Step(T(23, c.pressMinute, 11), [&] {
+            EXPECT_EQ(Sim().Text("Form1.Label1"), "今日は??:??発のバスに乗ろう");
+            EXPECT_EQ(DepartMinute, 60 * 23 + c.pressMinute + 10 + 1);
+        });
+        const int openDay = c.openHour == 0 ? 1 : 0;
+        Step(T(c.openHour, c.openMinute, 2, 0, openDay), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
+        if (c.answerHour == 23) {
+            Step(T(23, 59, 30), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+        } else {
+            Step(T(0, c.departedMinute - 9, 2, 0, 1), [&] { EXPECT_EQ(AlertText(), "あと9分でバスがでるよ"); });
+            Step(T(0, c.departedMinute, 2, 0, 1), [&] {
+                EXPECT_EQ(AlertText(), "バスはでてしまいました");
+                EXPECT_EQ(AlertColor(), clNavy);
+            });
+            Step(T(c.answerHour, c.answerMinute, 0, 0, 1), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+        }
+        // Nothing more, that night, the next day or the one after.
+        Run(T(1, 0, 0, 0, 3));
+        EXPECT_EQ(QuestionBeeps(), 1);
+        Program.reset();
+    }
 }
 
 TEST_F(Days, AlertLeftOpenForADayCountsDownAgainNavyAndStill)
@@ -260,6 +276,187 @@ TEST_F(Days, AlertCountingWhenTheDepartureMinutePassesUnseenReportsTheDeparture)
         Step(T(7, 50, 4), [&] { EXPECT_EQ(AlarmArmed, 1); });
     });
     Run(T(7, 41, 0, 0));  // 07:51 once the clock has jumped
+}
+
+// Answered in the notice minute, then asleep until shortly before the
+// next day's notice minute, or the clock set back and forth across
+// midnight: the alarm is armed again once the departure it was disarmed
+// for has gone, and never before.
+TEST_F(Days, ADisarmedAlarmWaitsForItsDepartureHoweverTheClockMoves)
+{
+    struct Case {
+        const char* name;
+        std::string departure;
+        int openHour, openMinute;
+        // Where the clock goes after the answer, one after another: hour,
+        // minute, second and day.
+        std::vector<std::array<int, 4>> jumps;
+        bool armedAtTheEnd;
+    } cases[] = {
+        {"asleep until the next morning", "07:45", 7, 35, {{7, 30, 0, 1}}, true},
+        {"asleep for a week", "07:45", 7, 35, {{7, 30, 0, 7}}, true},
+        {"set back an hour", "07:45", 7, 35, {{6, 35, 0, 0}}, false},
+        {"set back a day", "07:45", 7, 35, {{7, 36, 0, -1}}, false},
+        {"over midnight and back", "24:00", 23, 50, {{0, 30, 0, 1}, {23, 40, 0, 0}}, true},
+        {"back before midnight", "24:00", 23, 50, {{23, 40, 0, 0}}, false},
+        {"forward to the departure minute", "24:00", 23, 50, {{0, 0, 5, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.openHour, c.openMinute - 1, 0, c.departure);
+        Step(T(c.openHour, c.openMinute, 1), [&] {
+            EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+            EXPECT_TRUE(Sim().Click("Form2.Button1"));
+        });
+        Step(T(c.openHour, c.openMinute, 2), [&] {
+            EXPECT_EQ(AlarmArmed, 0);
+            for (size_t i = 0; i < c.jumps.size(); ++i)
+                Step(T(c.openHour, c.openMinute, static_cast<int>(10 * (i + 1))), [&, i] {
+                    const auto [hour, minute, second, day] = c.jumps[i];
+                    JumpTo(T(hour, minute, second, 0, day));
+                });
+        });
+        Step(T(c.openHour, c.openMinute, 59), [&] {
+            EXPECT_EQ(AlarmArmed, c.armedAtTheEnd ? 1 : 0) << FormatDateTime("yyyy/mm/dd hh:nn", Now()).Bytes();
+            EXPECT_FALSE(AlertOpen());
+            StopAt(Sim().Clock());
+        });
+        Run(T(c.openHour, c.openMinute + 1));
+        EXPECT_EQ(QuestionBeeps(), 1);
+        Program.reset();
+    }
+}
+
+TEST_F(Days, AnsweredThenAsleepUntilTheNextMorningTheAlertOpensThatDay)
+{
+    Start(7, 30, 0, "07:45");
+    Step(T(7, 35, 10), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+    Step(T(7, 36), [&] {
+        JumpTo(T(7, 30, 0, 0, 1));
+        Step(T(7, 30, 3, 100, 1), [&] { EXPECT_EQ(AlarmArmed, 1); });
+        Step(T(7, 35, 0, 100, 1), [&] {
+            EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+            EXPECT_EQ(QuestionBeeps(), 2);
+            StopAt(T(7, 35, 1, 0, 1));
+        });
+    });
+    Run(T(8, 0));
+}
+
+// An open alert follows the moment of its departure: asleep past it, the
+// alert reports it gone; set back before it, it does not. Left open until
+// the next day's notice minute, it counts that day's departure down.
+TEST_F(Days, AnOpenAlertFollowsTheMomentOfItsDeparture)
+{
+    Start(7, 30, 0, "07:45");
+    Step(T(7, 36, 0, 100), [&] {
+        EXPECT_EQ(AlertText(), "あと9分でバスがでるよ");
+        JumpTo(T(7, 20, 0, 0, 1));
+        Step(T(7, 20, 3, 100, 1), [&] {
+            EXPECT_EQ(Sim().Text("Form1.Label2"), "現在07:20です");
+            EXPECT_EQ(AlertText(), "バスはでてしまいました");
+            EXPECT_EQ(AlertColor(), clNavy);
+        });
+        Step(T(7, 35, 30, 0, 1), [&] { EXPECT_EQ(AlertText(), "バスはでてしまいました"); });
+        // Ticks come every three seconds, whatever the clock says.
+        Step(T(7, 36, 3, 100, 1), [&] {
+            EXPECT_EQ(AlertText(), "あと9分でバスがでるよ");
+            // Set back to before this departure's notice minute: nothing
+            // is gone, nothing is counted.
+            JumpTo(T(7, 0, 0, 0, 1));
+            Step(T(7, 0, 3, 100, 1), [&] { EXPECT_EQ(AlertText(), "あと9分でバスがでるよ"); });
+            Step(T(7, 45, 3, 100, 1), [&] {
+                EXPECT_EQ(AlertText(), "バスはでてしまいました");
+                EXPECT_TRUE(Sim().Click("Form2.Button1"));
+            });
+            Step(T(7, 45, 4, 0, 1), [&] {
+                EXPECT_EQ(AlarmArmed, 0);
+                StopAt(T(7, 45, 5, 0, 1));
+            });
+        });
+    });
+    Run(T(9, 0));
+    EXPECT_EQ(QuestionBeeps(), 1);
+}
+
+// Timetables write departures after midnight as 24:00, 25:10: they count
+// from the next midnight, for the alert, its countdown and re-arming.
+TEST_F(Days, DeparturesWrittenPastTwentyFourHours)
+{
+    struct Case {
+        std::string departure;
+        int openHour, openMinute;  // the notice minute, on the next day when the hour is 0 or 1
+    } cases[] = {{"24:00", 23, 50}, {"25:10", 1, 0}, {"24:05", 23, 55}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.departure);
+        Start(22, 0, 0, c.departure);
+        const int first = c.openHour < 2 ? 1 : 0;
+        const vcl::TDateTime open = T(c.openHour, c.openMinute, 0, 100, first);
+        auto at = [&](int minutes, int day) {
+            return vcl::TDateTime(open.LocalMs() - 100 + minutes * 60'000LL + day * 86'400'000LL);
+        };
+        Step(T(22, 0, 5), [&] { EXPECT_EQ(Sim().Text("Form1.Label1"), "今日は" + c.departure + "発のバスに乗ろう"); });
+        auto after = [&](int minutes, int ms) { return vcl::TDateTime(at(minutes, 0).LocalMs() + ms); };
+        Step(at(-1, 0), [&] { EXPECT_FALSE(AlertOpen()); });
+        Step(after(0, 100), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
+        Step(after(9, 100), [&] { EXPECT_EQ(AlertText(), "あと1分でバスがでるよ"); });
+        Step(after(10, 100), [&] {
+            EXPECT_EQ(AlertText(), "バスはでてしまいました");
+            EXPECT_EQ(AlertColor(), clNavy);
+        });
+        // Answered after the departure: the next day's alert comes.
+        Step(after(10, 5000), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+        Step(at(-1, 1), [&] { EXPECT_FALSE(AlertOpen()); });
+        Step(vcl::TDateTime(at(0, 1).LocalMs() + 100), [&] { EXPECT_EQ(AlertText(), "あと10分でバスがでるよ"); });
+        // Answered in the countdown: disarmed until that departure has gone.
+        Step(vcl::TDateTime(at(5, 1).LocalMs() + 100), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+        Step(vcl::TDateTime(at(10, 1).LocalMs() + 2000), [&] { EXPECT_EQ(AlarmArmed, 0); });
+        Step(vcl::TDateTime(at(11, 1).LocalMs() + 3100), [&] { EXPECT_EQ(AlarmArmed, 1); });
+        Run(at(20, 1));
+        EXPECT_EQ(QuestionBeeps(), 2);
+        Program.reset();
+    }
+}
+
+// A key pressed as the alert opens, meant for another program, does not
+// answer it; a key a moment later does, and the mouse does at once.
+TEST_F(Days, TheAlertTakesItsAnswerFromAKeyOnlyAfterAMoment)
+{
+    struct Case {
+        const char* name;
+        int afterMs;  // after the alert has opened
+        bool byKey;
+        bool answered;
+    } cases[] = {
+        {"a key at the opening", 1, true, false},
+        {"a key at 0.1 s", 100, true, false},
+        {"a key at 0.99 s", 990, true, false},
+        {"a key at 1 s", 1000, true, true},
+        {"a key at 2 s", 2000, true, true},
+        {"a click at 0.1 s", 100, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(7, 30, 0, "07:45");
+        // The tick that opens the alert comes at 07:35:00.000.
+        Step(T(7, 35, 0, c.afterMs), [&] {
+            ASSERT_TRUE(AlertOpen());
+            EXPECT_EQ(Sim().Focused(), Sim().Get("Form2.Button1").Handle);
+            EXPECT_TRUE(c.byKey ? Sim().PressKey("Form2.Button1") : Sim().Click("Form2.Button1"));
+        });
+        Step(T(7, 35, 2, 500), [&] {
+            EXPECT_EQ(AlertOpen(), !c.answered);
+            // Whatever came first, a key pressed now answers it.
+            if (AlertOpen())
+                EXPECT_TRUE(Sim().PressKey("Form2.Button1"));
+        });
+        Step(T(7, 35, 2, 501), [&] {
+            EXPECT_FALSE(AlertOpen());
+            EXPECT_EQ(AlarmArmed, 0);
+        });
+        Run(T(7, 35, 3));
+        Program.reset();
+    }
 }
 
 TEST_F(Days, FailedStartOpensNoAlertUntilTheTestButton)

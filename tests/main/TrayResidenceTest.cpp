@@ -165,6 +165,50 @@ TEST_F(Residing, WithoutATrayHostHidingOnlyMinimisesAndKeepsTheButton)
     Program.RunUntil(T(7, 30, 3));
 }
 
+// The tray host dies while the program lives in the tray: the taskbar
+// button comes back as the way back, and goes again when a host returns
+// and shows the icon, which stayed added. An alert and its answer in
+// between still end in the tray.
+TEST_F(Residing, ATrayHostThatGoesLeavesTheTaskbarButtonUntilOneComes)
+{
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        Sim.SetTrayHost(false);
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_FALSE(MainShowing());
+        EXPECT_TRUE(Sim.Get("Form1").Minimized);
+        EXPECT_TRUE(TaskbarButton());
+        EXPECT_TRUE(TrayIcon());
+        Sim.SetTrayHost(true);
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_EQ(Sim.TrayCalls().back().Command, vcl::TrayCommand::Add);
+        Sim.SetTrayHost(false);
+    });
+    // The alert opens with no host; its answer minimises with the button.
+    Step(T(7, 35, 2), [&] {
+        EXPECT_TRUE(AlertShowing());
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+    });
+    Step(T(7, 35, 3), [&] {
+        EXPECT_FALSE(MainShowing());
+        EXPECT_TRUE(TaskbarButton());
+        Sim.SetTrayHost(true);
+    });
+    Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });
+    // On screen, a host that comes or goes changes nothing.
+    Step(T(7, 35, 5), [&] { EXPECT_TRUE(Sim.ClickTrayIcon()); });
+    Step(T(7, 35, 6), [&] {
+        EXPECT_EQ(Now(), Residence::OnScreen);
+        Sim.SetTrayHost(false);
+    });
+    Step(T(7, 35, 7), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
+    Program.RunUntil(T(7, 35, 8));
+}
+
 // A second start in the same list folder, in each residence state: the
 // shell's word of it brings the window back as the tray's restore does,
 // and to the front; an alert stays in front of it.

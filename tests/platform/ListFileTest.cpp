@@ -108,6 +108,19 @@ const std::string BusUtf8 = "バス";
 const std::string TrainUtf8 = "電車";
 const std::string Mark = "\xEF\xBB\xBF";
 
+// UTF-16 as Windows Notepad saves "Unicode": little-endian, or big-endian,
+// each with its mark unless told otherwise.
+std::string Utf16(std::u16string_view text, bool bigEndian = false, bool marked = true)
+{
+    std::string out = marked ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
 struct EncodingCase {
     const char* Name;
     std::string Bytes;
@@ -142,11 +155,26 @@ const EncodingCase EncodingCases[] = {
     // 縺僉, two level-2 kanji in CP932, are also the UTF-8 of "す@": the
     // bytes cannot tell, and the rule reads UTF-8.
     {"ShiftJisLevel2KanjiValidAsUtf8", "\xE3\x81\x99\x40\r\n", {"\x82\xB7@"}},
-    // A UTF-16 text stays CP932: its first NUL ends it.
-    {"Utf16LittleEndianMarked", std::string("\xFF\xFE" "0\0" "7\0\r\0\n\0", 10), {"\xFF\xFE" "0"}},
-    {"Utf16LittleEndian", std::string("0\0" "7\0\r\0\n\0", 8), {"0"}},
-    {"Utf16BigEndianMarked", std::string("\xFE\xFF\0" "0\0" "7", 6), {"\xFE\xFF"}},
-    {"Utf16BigEndian", std::string("\0" "0\0" "7", 4), {}},
+    // UTF-16 with its mark, either byte order, reads as its UTF-8 would.
+    {"Utf16LittleEndianMarked", Utf16(u"07:45\r\n08:10\r\n"), {"07:45", "08:10"}},
+    {"Utf16BigEndianMarked", Utf16(u"07:45\r\n08:10", true), {"07:45", "08:10"}},
+    {"Utf16KanaAndKanji", Utf16(u"バス\r\n電車\r\n"), {Bus, Train}},
+    {"Utf16BigEndianKanaAndKanji", Utf16(u"バス\n電車", true), {Bus, Train}},
+    {"Utf16TwoByteOnly", Utf16(u"café\r\n"), {"caf?"}},
+    {"Utf16SurrogatePair", Utf16(u"🚌バス"), {"?" + Bus}},
+    {"Utf16LoneSurrogates", Utf16(u"\xD83D" u"バ\r\n\xDE8C" u"ス"), {"?\x83\x6F", "?\x83\x58"}},
+    {"Utf16LoneHighSurrogateAtTheEnd", Utf16(u"バ\xD83D"), {"\x83\x6F?"}},
+    {"Utf16OddByteAtTheEnd", Utf16(u"バ") + "x", {"\x83\x6F?"}},
+    {"Utf16NulEndsIt", Utf16(std::u16string_view(u"バス\r\n\0電車", 7)) + "\xFF", {Bus}},
+    {"Utf16MarkAlone", Utf16(u""), {}},
+    {"Utf16MarkAloneBigEndian", Utf16(u"", true), {}},
+    {"Utf16TwoMarks", Utf16(u"\xFEFF" u"07:45"), {"?07:45"}},
+    // Without the mark it stays CP932: its first NUL ends it.
+    {"Utf16LittleEndian", Utf16(u"07\r\n", false, false), {"0"}},
+    {"Utf16BigEndian", Utf16(u"07", true, false), {}},
+    // A text that only starts like a mark.
+    {"OneByteOfAMark", "\xFF", {"\xFF"}},
+    {"ShiftJisAfterFE", "\xFE" + Bus, {"\xFE" + Bus}},
 };
 
 TEST(SplitListText, EncodingIsDecidedOnTheTextBeforeTheNul)
@@ -212,6 +240,9 @@ TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
         "\xC2\x85\t\x0E\x0D\x0E" + BusUtf8 + std::string("\n\0\n", 3) + "more",
         Noise(40000, 1),
         Noise(40000, 2) + Repeat("バ\r\n", 100),
+        Utf16(u"07:45\r\nバス\r🚌\n\xD83D電車\r\n\r\n" + std::u16string(5000, u'x')),
+        Utf16(u"バス\r\n電車\xDE8C", true) + "y",
+        "\xFF",
     };
     for (const std::string& text : texts) {
         for (size_t maxLines : {size_t{2}, MaxLines}) {
@@ -344,6 +375,9 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
         {full + full + "b", {twoFull, true}},
         {Mark + full + full + "b", {twoFull, true}},
         {Mark + full + full, {twoFull, false}},
+        // UTF-16 takes twice the bytes.
+        {Utf16(std::u16string(MaxLineBytes, u'a') + u"\r\n" + std::u16string(MaxLineBytes, u'a') + u"\r\nb"),
+         {twoFull, true}},
         // A line longer than all that: the read stops inside it.
         {std::string(3 * full.size(), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
     };

@@ -60,6 +60,17 @@ TEST(TDateTime, EncodeDecodeRoundTripAcrossYearsAndBeforeTheEpoch)
     }
 }
 
+TEST(TDateTime, OnlyTheYears1To9999AreDates)
+{
+    const std::int64_t first = TDateTime::Encode(1, 1, 1, 0, 0).LocalMs();
+    const std::int64_t last = TDateTime::Encode(9999, 12, 31, 23, 59, 59, 999).LocalMs();
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", TDateTime(first)), "0001/01/01 00:00:00.000");
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", TDateTime(last)), "9999/12/31 23:59:59.999");
+    for (std::int64_t ms : {first - 1, last + 1, std::int64_t(0x8000000000a30000u), INT64_MIN, INT64_MAX,
+                            INT64_MAX - 999, -(std::int64_t(1) << 62)})
+        EXPECT_THROW(FormatDateTime("hh':'nn", TDateTime(ms)), EConvertError) << ms;
+}
+
 // A component that records what it is told.
 class TRecorder : public TComponent {
 public:

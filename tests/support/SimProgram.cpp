@@ -18,8 +18,10 @@ namespace {
 // runs.
 struct TripNumbers {
     int DepartMinute, NoticeMinutes, AlarmArmed;
+    long long DepartDay;
+    Moment AlarmDeparture;
 };
-const TripNumbers Fresh{DepartMinute, NoticeMinutes, AlarmArmed};
+const TripNumbers Fresh{DepartMinute, NoticeMinutes, AlarmArmed, DepartDay, AlarmDeparture};
 
 }  // namespace
 
@@ -62,6 +64,8 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     DepartMinute = Fresh.DepartMinute;
     NoticeMinutes = Fresh.NoticeMinutes;
     AlarmArmed = Fresh.AlarmArmed;
+    DepartDay = Fresh.DepartDay;
+    AlarmDeparture = Fresh.AlarmDeparture;
 
     Sim.StopAt(stop);
     vcl::PlatformSession session(Sim);
