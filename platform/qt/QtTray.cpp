@@ -31,18 +31,21 @@ bool XEmbedHostPresent()
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return false;
-    // The screen is the one DISPLAY names (":0.1" is screen 1).
-    const char* display = std::getenv("DISPLAY");
-    const char* colon = display ? std::strrchr(display, ':') : nullptr;
-    const char* dot = colon ? std::strchr(colon, '.') : nullptr;
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.c_str()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE)  // never interned: no manager ever took it
+    // The screen is the one DISPLAY names (":0.1" is screen 1). The atom
+    // exists once a manager has ever taken the selection, and then stays.
+    static xcb_atom_t selection = XCB_ATOM_NONE;
+    if (selection == XCB_ATOM_NONE) {
+        const char* display = std::getenv("DISPLAY");
+        const char* colon = display ? std::strrchr(display, ':') : nullptr;
+        const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.c_str()), nullptr);
+        if (atom)
+            selection = atom->atom;
+        std::free(atom);
+    }
+    if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);

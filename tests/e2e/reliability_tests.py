@@ -251,7 +251,9 @@ class ReliabilityOnDesktop(unittest.TestCase):
         # One trace file per thread, so that no call is split over lines.
         trace = os.path.join(self.dir, "trace")
         strace = ["strace", "-ff", "-qq", "-o", trace, "-e", f"trace={FILE_CALLS}"]
-        tracer = self.start("@2026-12-15 07:34:55 x10", prefix=strace)
+        # Three seconds of real time before the notice minute: under strace the
+        # window may take a while, and the hide must come before the alert.
+        tracer = self.start("@2026-12-15 07:34:30 x10", prefix=strace)
         # Start-up, hidden to the tray before the notice minute.
         self.hide_to_tray()
         # A whole alert: ten minutes of the program's clock.
