@@ -69,9 +69,9 @@ void MessageLoop::HandleOne()
         return;
     }
     if (!FPosted.empty()) {
-        auto [handle, message] = FPosted.front();
+        std::pair<HWND, TMessage> posted = FPosted.front();
         FPosted.pop_front();
-        Guard([&] { Deliver(handle, message); });
+        Guard([&] { Deliver(posted.first, posted.second); });
         return;
     }
     std::optional<std::int64_t> deadline;
