@@ -81,8 +81,8 @@ void TApplication::MessageBox(const AnsiString& text, const AnsiString& caption,
             // The window that was active before gets the focus back, if it
             // is still there.
             for (int i = 0; i < Screen->FormCount(); ++i)
-                if (Screen->Forms(i) == Active && Active->GetVisible())
-                    MessageLoop::Current().Guard([this] { Active->SetFocus(); });
+                if (Screen->Forms(i) == Active)
+                    Active->Foreground();
         }
     } close{box, disabled, active,
             CurrentBackend().ShowMessageBox(box, text, caption, icon, over ? over->PeerAs<FormPeer>() : nullptr,

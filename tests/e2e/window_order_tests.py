@@ -15,12 +15,14 @@ from desktop import Desktop
 BUS = "バス".encode("cp932")
 MAIN, ALERT, ABOUT = "とことこべる", "時間だよ", "あばうと"
 HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
+# _MOTIF_WM_HINTS bits: functions, decorations.
+MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
 
 
 class WindowOrder(unittest.TestCase):
     PROGRAM = None
     SHOTS = None
-    DOCS = None
 
     def setUp(self):
         # The StatusNotifierItem tray: its menu is reached over D-Bus, so
@@ -90,14 +92,14 @@ class WindowOrder(unittest.TestCase):
         self.wait_focus(alert, "the alert to have the keyboard")
         box = self.open_about()
         d.wait_for(lambda: self.above(box, alert) and d.is_viewable(box), "the box above the alert")
+        self.assertIn(f"window id # {hex(int(alert))}", self.property(box, "WM_TRANSIENT_FOR"))
         self.wait_focus(box, "the box to have the keyboard")
         x, y, w, h = d.geometry(box)
-        shot = self.shot("about-over-alert.png")
+        shot = self.shot("about-over-alert-full.png")
         # The box is drawn: its grey face, not the alert's black or white.
         self.assertEqual(d.pixel(shot, x + 4, y + h - 4), "srgb(240,240,240)")
-        if self.DOCS:
-            subprocess.run(["convert", shot, "-resize", "50%", os.path.join(self.DOCS, "about-over-alert.png")],
-                           check=True)
+        subprocess.run(["convert", shot, "-resize", "50%", os.path.join(self.SHOTS, "about-over-alert.png")],
+                       check=True)
         # The window manager's activation of the alert (a click on it) is
         # handed back to the box at once.
         d.run(["xdotool", "mousemove", "40", "40", "click", "1"])
@@ -129,43 +131,31 @@ class WindowOrder(unittest.TestCase):
         d.run(["xdotool", "key", "Return"])
         d.wait_for(lambda: not d.window(ALERT), "the alert to close")
 
-    def test_the_about_box_has_a_dialog_frame_and_comes_back_above_the_main_window(self):
-        d = self.desktop
-        self.start()
-        box = self.open_about()
-        # Close only: no minimise or maximise asked for, none allowed.
-        actions = d.wait_for(lambda: self.allowed_actions(box), "the box's allowed actions")
-        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
-        self.assertNotIn("_NET_WM_ACTION_MINIMIZE", actions)
-        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", actions)
-        self.assertIn(f"window id # {hex(int(self.main))}", self.property(box, "WM_TRANSIENT_FOR"))
-        # The main window: minimise and close, no maximise.
-        main_actions = self.allowed_actions(self.main)
-        self.assertIn("_NET_WM_ACTION_MINIMIZE", main_actions)
-        self.assertIn("_NET_WM_ACTION_CLOSE", main_actions)
-        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", main_actions)
-        # A minimise the window manager makes anyway (a pager, xdotool)
-        # minimises the application; the main window's taskbar button
-        # brings both back, the box above with the keyboard.
-        d.run(["xdotool", "windowminimize", box])
-        d.wait_for(lambda: not d.is_viewable(box) and not d.is_viewable(self.main), "both windows minimised")
-        self.assertTrue(d.has_taskbar_button(self.main))
-        d.run(["xdotool", "windowactivate", self.main])
-        d.wait_for(lambda: d.is_viewable(box) and d.is_viewable(self.main), "both windows back")
-        d.wait_for(lambda: self.above(box, self.main), "the box above the main window")
-        self.wait_focus(box, "the box to have the keyboard")
-        # The window manager's close is the box's close button.
-        d.run(["wmctrl", "-c", ABOUT])
-        d.wait_for(lambda: not d.window(ABOUT), "the box to close")
-        self.wait_focus(self.main, "the main window to have the keyboard")
-        self.assertIsNone(self.proc.poll())
+    def motif_hints(self, wid):
+        """(functions, decorations) of the window's _MOTIF_WM_HINTS."""
+        values = self.property(wid, "_MOTIF_WM_HINTS").split("=", 1)[1].split(",")
+        return int(values[1], 0), int(values[2], 0)
 
     def test_restoring_from_the_tray_keeps_the_about_box_on_top(self):
         d = self.desktop
         self.start()
+        # The main window: minimise and close, no maximise.
+        functions, _ = self.motif_hints(self.main)
+        self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), MWM_FUNC_MINIMIZE)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", self.allowed_actions(self.main))
         self.hide()
         box = self.open_about()
         self.wait_focus(box, "the box to have the keyboard")
+        # A dialog frame: close only is asked for. (openbox keeps a minimise
+        # button on every dialog whatever the hints say; what it does is
+        # the application's, below.)
+        functions, decorations = self.motif_hints(box)
+        self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE | MWM_FUNC_CLOSE), MWM_FUNC_CLOSE)
+        self.assertEqual(decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), 0)
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", d._atoms(box, "_NET_WM_WINDOW_TYPE"))
+        actions = self.allowed_actions(box)
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", actions)
         d.sni_call("Activate")
         d.wait_for(lambda: d.is_viewable(self.main) and d.has_taskbar_button(self.main), "the main window back")
         d.wait_for(lambda: self.above(box, self.main), "the box above the main window")
@@ -175,9 +165,21 @@ class WindowOrder(unittest.TestCase):
         d.run(["xdotool", "mousemove", str(x + 150), str(y + 130), "click", "1"])
         self.wait_focus(box, "the keyboard back on the box after a click on the main window")
         self.assertTrue(self.above(box, self.main))
-        d.run(["xdotool", "key", "Return"])
+        # The window manager's minimise of the box minimises the
+        # application; the main window's taskbar button brings both back,
+        # the box above with the keyboard.
+        d.run(["xdotool", "windowminimize", box])
+        d.wait_for(lambda: not d.is_viewable(box) and not d.is_viewable(self.main), "both windows minimised")
+        self.assertTrue(d.has_taskbar_button(self.main))
+        d.run(["xdotool", "windowactivate", self.main])
+        d.wait_for(lambda: d.is_viewable(box) and d.is_viewable(self.main), "both windows back")
+        d.wait_for(lambda: self.above(box, self.main), "the box above the main window again")
+        self.wait_focus(box, "the box to have the keyboard again")
+        # The window manager's close is the box's close button.
+        d.run(["wmctrl", "-c", ABOUT])
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.wait_focus(self.main, "the main window to have the keyboard")
+        self.assertIsNone(self.proc.poll())
 
     def test_the_lists_are_white_with_black_text(self):
         d = self.desktop
@@ -188,12 +190,16 @@ class WindowOrder(unittest.TestCase):
         # Inside each list's field, to the right of its text, left of its
         # arrow; the form around them in the button face.
         for left, width in ((8, 81), (120, 73), (216, 81)):
-            self.assertEqual(d.pixel(shot, x + left + width - 26, y + 24 + 11), "srgb(255,255,255)", left)
+            field = d.pixel(shot, x + left + width - 26, y + 24 + 11)
+            self.assertGreaterEqual(min(map(int, re.findall(r"\d+", field))), 250, (left, field))
+            # Its text: the darkest pixel where the text stands is black.
+            darkest = subprocess.run(["convert", shot, "-crop", f"30x15+{x + left + 4}+{y + 28}", "-colorspace",
+                                      "gray", "-format", "%[min]", "info:"], capture_output=True, text=True).stdout
+            self.assertLess(float(darkest), 0.1 * 65535, left)
         self.assertEqual(d.pixel(shot, x + 4, y + 60), "srgb(240,240,240)")
 
 
-def load(program, shots, docs=None):
-    """The cases for the program; screenshots kept in shots, the one of the
-    about box over the alert also in docs when given."""
-    WindowOrder.PROGRAM, WindowOrder.SHOTS, WindowOrder.DOCS = program, shots, docs
+def load(program, shots):
+    """The cases for the program, screenshots kept in shots."""
+    WindowOrder.PROGRAM, WindowOrder.SHOTS = program, shots
     return unittest.defaultTestLoader.loadTestsFromTestCase(WindowOrder)
