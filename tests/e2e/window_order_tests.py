@@ -115,6 +115,29 @@ class WindowOrder(unittest.TestCase):
         d.wait_for(lambda: not d.is_viewable(self.main) and d.tray_icon(), "the program in the tray")
         self.assertIsNone(self.proc.poll())
 
+    def test_an_alert_opens_above_an_about_box_which_comes_back_with_the_window(self):
+        d = self.desktop
+        self.start("@2026-12-15 07:34:40")
+        self.hide()
+        box = self.open_about()
+        self.wait_focus(box, "the box to have the keyboard")
+        alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=30)
+        d.wait_for(lambda: self.above(alert, box) and self.above(alert, self.main), "the alert above the box")
+        self.wait_focus(alert, "the alert to have the keyboard")
+        d.run(["xdotool", "key", "Return"])
+        d.wait_for(lambda: not d.window(ALERT), "the alert to close")
+        # Into the tray with the box; the icon brings both back, the box on
+        # top with the keyboard.
+        d.wait_for(lambda: not d.is_viewable(box) and not d.is_viewable(self.main) and d.tray_icon(),
+                   "the program in the tray with the box")
+        d.sni_call("Activate")
+        d.wait_for(lambda: d.is_viewable(box) and d.is_viewable(self.main), "both windows back")
+        d.wait_for(lambda: self.above(box, self.main), "the box above the main window")
+        self.wait_focus(box, "the box to have the keyboard again")
+        d.run(["xdotool", "key", "Return"])
+        d.wait_for(lambda: not d.window(ABOUT), "the box to close")
+        self.wait_focus(self.main, "the main window to have the keyboard")
+
     def test_a_minimise_by_the_window_manager_is_undone_by_the_alert(self):
         d = self.desktop
         self.start("@2026-12-15 07:34:45")
