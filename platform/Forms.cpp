@@ -230,7 +230,7 @@ bool TForm::Foreground()
 {
     if (DisabledBySystem()) {
         TForm* modal = Screen->ModalForm();
-        return modal && modal != this && modal->Foreground();
+        return modal && modal->Foreground();
     }
     if (!Showing())
         return false;
@@ -337,10 +337,12 @@ void TForm::WndProc(TMessage& message)
         break;
     case WM_SYSCOMMAND:
         // Minimising any form minimises the application; restoring one
-        // restores it.
-        if (message.WParam == SC_MINIMIZE && GetVisible())
+        // restores it. (A hidden form's news is old.)
+        if (!GetVisible())
+            break;
+        if (message.WParam == SC_MINIMIZE)
             Screen->ShowApplicationWindow(SW_MINIMIZE);
-        else if (message.WParam == SC_RESTORE && GetVisible())
+        else if (message.WParam == SC_RESTORE)
             Screen->RestoreApplication();
         break;
     default:

@@ -158,10 +158,16 @@ QtFormPeer::QtFormPeer(HWND handle, const std::string& name, QtPeerContext conte
 
 QtFormPeer::~QtFormPeer() { FContext.Blocker.Forms.erase(FWidget.data()); }
 
+// An activation is news to the layer only for a window it keeps disabled
+// and did not ask to activate: the user reached for a window behind a
+// modal one.
 void QtFormPeer::FromWindowManager(UINT msg, WPARAM wParam)
 {
-    if (msg == WM_ACTIVATE && (std::exchange(FActivationAsked, false) || !FContext.Blocker.Forms.contains(FWidget.data())))
-        return;
+    if (msg == WM_ACTIVATE) {
+        const bool asked = std::exchange(FActivationAsked, false);
+        if (asked || !FContext.Blocker.Forms.contains(FWidget.data()))
+            return;
+    }
     Report(msg, wParam);
 }
 

@@ -21,6 +21,8 @@ struct SimHandle {
     HWND Handle;
 };
 
+HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
+
 template <class Base>
 class SimPeer : public Base, public SimHandle {
 public:
@@ -86,7 +88,7 @@ public:
         Sim.Raise(Handle);
         SimPeer::SetFocus();
     }
-    void SetOwner(FormPeer* owner) override { W().Owner = owner ? dynamic_cast<SimHandle&>(*owner).Handle : 0; }
+    void SetOwner(FormPeer* owner) override { W().Owner = owner ? HandleOf(*owner) : 0; }
     void BringToFront() override { Sim.Raise(Handle); }
     void SetInTaskbar(bool inTaskbar) override
     {
@@ -177,7 +179,7 @@ public:
     }
 };
 
-HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
+bool ShowingForm(const SimBackend::Window& w) { return w.What == SimBackend::Kind::Form && w.Showing(); }
 
 InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 {
@@ -308,7 +310,7 @@ bool SimBackend::Close(const std::string& name)
 
 bool SimBackend::Minimize(const std::string& name)
 {
-    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_MINIMIZE), [](const Window& w) { return w.What == Kind::Form && w.Showing(); }))
+    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_MINIMIZE), ShowingForm))
         return false;
     Window& w = Record(FInput.back().Target);
     w.Minimized = true;
@@ -331,7 +333,7 @@ bool SimBackend::Restore(const std::string& name)
 
 bool SimBackend::Activate(const std::string& name)
 {
-    if (!Push(name, Input(0, WM_ACTIVATE, 1), [](const Window& w) { return w.What == Kind::Form && w.Showing(); }))
+    if (!Push(name, Input(0, WM_ACTIVATE, 1), ShowingForm))
         return false;
     const HWND form = FInput.back().Target;
     // Only a disabled window's activation is news to the program.
@@ -487,7 +489,7 @@ std::unique_ptr<MessageBoxPeer> SimBackend::ShowMessageBox(HWND handle, const An
     w.Caption = caption;
     w.Icon = icon;
     w.Visible = true;
-    w.Owner = owner ? dynamic_cast<SimHandle&>(*owner).Handle : 0;
+    w.Owner = owner ? HandleOf(*owner) : 0;
     w.Style.StayOnTop = stayOnTop;
     Raise(handle);
     FFocus = handle;
