@@ -61,6 +61,9 @@ void TApplication::MessageBox(const AnsiString& text, const AnsiString& caption,
 {
     MessageLoop& loop = MessageLoop::Current();
     TForm* active = Screen->ActiveForm();
+    // The box stands above every window it disables, over the one it is
+    // opened over.
+    TForm* over = Screen->TopForm();
     const std::vector<TForm*> disabled = DisableTaskWindows(nullptr);
     bool answered = false;
     const HWND box = loop.NewHandle();
@@ -81,10 +84,12 @@ void TApplication::MessageBox(const AnsiString& text, const AnsiString& caption,
             // The window that was active before gets the focus back, if it
             // is still there.
             for (int i = 0; i < Screen->FormCount(); ++i)
-                if (Screen->Forms(i) == Active && Active->GetVisible())
-                    MessageLoop::Current().Guard([this] { Active->SetFocus(); });
+                if (Screen->Forms(i) == Active)
+                    Active->Foreground();
         }
-    } close{box, disabled, active, CurrentBackend().ShowMessageBox(box, text, caption, icon)};
+    } close{box, disabled, active,
+            CurrentBackend().ShowMessageBox(box, text, caption, icon, over ? over->PeerAs<FormPeer>() : nullptr,
+                                            AnyStaysOnTop(disabled))};
     while (!answered && !loop.Terminated())
         loop.HandleOne();
 }

@@ -67,6 +67,7 @@ struct FormStyle {
     bool MaximizeButton = true;
     bool Maximized = false;     // shown maximised; with no border it covers the screen
     bool CenterOnScreen = false;  // otherwise the window system picks the place
+    bool StayOnTop = false;     // above every window that is not
     friend bool operator==(const FormStyle&, const FormStyle&) = default;
 };
 
@@ -119,8 +120,16 @@ public:
     virtual void SetColor(TColor color) = 0;
 };
 
-// A top-level window. It reports WM_CLOSE when the user asks to close it
-// and stays until it is destroyed.
+// A top-level window. It stays until it is destroyed, and reports what the
+// user or the window manager did to it (title-bar buttons, a taskbar, a
+// pager, keys of the window manager): WM_CLOSE when asked to close it;
+// WM_SYSCOMMAND with SC_MINIMIZE or SC_RESTORE when the window manager
+// minimised or restored it, never for the layer's own SetMinimized or
+// SetVisible; WM_ACTIVATE when the window manager made it the active
+// window on its own (a click on it, Alt+Tab) while it is disabled.
+//
+// Windows stand in two bands, the stay-on-top ones above the others; a
+// window shown, restored or activated comes to the top of its band.
 class FormPeer : public WindowPeer {
 public:
     // Whether the window has a button of its own in the taskbar.
@@ -130,6 +139,13 @@ public:
     virtual void SetMinimized(bool minimized) = 0;
     virtual void SetCaption(const AnsiString& caption) = 0;
     virtual void SetStyle(const FormStyle& style) = 0;
+    // The window this one was opened over (null: none). It stands above
+    // that one, in that one's band at least, as a window manager keeps a
+    // transient window above the window it belongs to.
+    virtual void SetOwner(FormPeer* owner) = 0;
+    // To the top of its band, with the windows it owns above it; the
+    // keyboard stays where it is.
+    virtual void BringToFront() = 0;
     virtual void SetIcon(const std::string& icoFile) = 0;
     // The focus order of the form's controls.
     virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
@@ -163,8 +179,8 @@ public:
     virtual void SetPicture(const std::string& icoFile) = 0;
 };
 
-// A message box, shown while the peer lives; reports CN_DISMISSED when
-// answered.
+// A message box, shown while the peer lives, above the window it was
+// opened over (its owner); reports CN_DISMISSED when answered.
 class MessageBoxPeer {
 public:
     virtual ~MessageBoxPeer() = default;
@@ -240,8 +256,11 @@ public:
     virtual std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) = 0;
     virtual std::unique_ptr<ImagePeer> CreateImage(WindowPeer& parent, HWND handle, const std::string& name) = 0;
+    // `owner`: the window the box is opened over, or null; `stayOnTop`: the
+    // box stands with the stay-on-top windows.
     virtual std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text,
-                                                           const AnsiString& caption, BeepKind icon) = 0;
+                                                           const AnsiString& caption, BeepKind icon,
+                                                           FormPeer* owner, bool stayOnTop) = 0;
     virtual std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) = 0;
 };
 

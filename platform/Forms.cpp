@@ -30,8 +30,11 @@ TForm::~TForm()
         *FModalLoopDestroyed = true;
     SetVisible(false);
     DestroyComponents();
-    auto& forms = Screen->FForms;
-    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    std::erase(Screen->FForms, this);
+    std::erase(Screen->FModalForms, this);
+    for (TForm* f : Screen->FForms)
+        if (f->FOpenedOver == this)
+            f->SetOpenedOver(nullptr);
     if (Screen->FActiveForm == this)
         Screen->FActiveForm = nullptr;
     if (Screen->FMainForm == this)
@@ -69,6 +72,7 @@ FormStyle TForm::NativeStyle() const
     s.MaximizeButton = (FBorderIcons & biMaximize) && s.Sizeable;
     s.Maximized = FWindowState == wsMaximized;
     s.CenterOnScreen = FPosition == poScreenCenter;
+    s.StayOnTop = StaysOnTop();
     return s;
 }
 
@@ -106,6 +110,29 @@ void TForm::SetWindowState(TWindowState v)
 {
     FWindowState = v;
     SendStyle();
+}
+
+void TForm::SetFormStyle(TFormStyle v)
+{
+    FFormStyle = v;
+    SendStyle();
+}
+
+void TForm::SetAboveStayOnTop(bool above)
+{
+    if (above == FAboveStayOnTop)
+        return;
+    FAboveStayOnTop = above;
+    SendStyle();
+}
+
+// A dialog belongs to the window it was opened over, as a window manager
+// keeps a transient window above its own.
+void TForm::SetOpenedOver(TForm* form)
+{
+    FOpenedOver = form;
+    if (auto* peer = PeerAs<FormPeer>())
+        peer->SetOwner(form && FBorderStyle == bsDialog ? form->PeerAs<FormPeer>() : nullptr);
 }
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -185,6 +212,10 @@ void TForm::SetFocus()
         throw EInvalidOperation(AnsiString("Cannot focus a disabled or invisible window"));
     if (!GetVisible())
         return;
+    if (DisabledBySystem()) {
+        Foreground();
+        return;
+    }
     if (Screen->FActiveForm == this)
         return;
     Screen->FActiveForm = this;
@@ -193,6 +224,19 @@ void TForm::SetFocus()
     if (Peer() && !FMinimizedWithApplication)
         Peer()->SetFocus();
     FocusActiveControl();
+}
+
+bool TForm::Foreground()
+{
+    if (DisabledBySystem()) {
+        TForm* modal = Screen->ModalForm();
+        return modal && modal->Foreground();
+    }
+    if (!Showing())
+        return false;
+    Screen->FActiveForm = this;
+    Peer()->SetFocus();
+    return true;
 }
 
 void TForm::SetMinimizedWithApplication(bool minimized)
@@ -217,18 +261,30 @@ int TForm::ShowModal()
     bool destroyed = false;
     FModalLoopDestroyed = &destroyed;
     FModalResult = mrNone;
+    if (!HandleAllocated())
+        CreateHandle();
+    SetOpenedOver(Screen->TopForm());
     const std::vector<TForm*> disabled = DisableTaskWindows(this);
+    SetAboveStayOnTop(AnyStaysOnTop(disabled));
+    Screen->FModalForms.push_back(this);
     struct Restore {
         TForm* Form;
         bool& Destroyed;
         const std::vector<TForm*>& Disabled;
         ~Restore()
         {
-            if (!Destroyed) {
-                Form->FModalLoopDestroyed = nullptr;
-                Form->Hide();
+            if (Destroyed) {
+                EnableTaskWindows(Disabled);
+                return;
             }
+            Form->FModalLoopDestroyed = nullptr;
+            std::erase(Screen->FModalForms, Form);
+            Form->Hide();
+            Form->SetAboveStayOnTop(false);
             EnableTaskWindows(Disabled);
+            // The window the form was opened over has the keyboard again.
+            if (TForm* over = Form->FOpenedOver)
+                over->Foreground();
         }
     } restore{this, destroyed, disabled};
 
@@ -278,15 +334,22 @@ void TForm::WndProc(TMessage& message)
         Close();
         break;
     case CM_FOREGROUND:
-        // A form behind a modal one hands the foreground to the modal one,
-        // which has the keyboard meanwhile.
-        if (TForm* modal = DisabledBySystem() ? Screen->ModalForm() : nullptr) {
-            message.Result = MessageLoop::Current().Send(modal->Handle(), CM_FOREGROUND, 0, 0);
-        } else if (GetVisible() && !FMinimizedWithApplication) {
-            Screen->FActiveForm = this;
-            Peer()->SetFocus();
-            message.Result = 1;
-        }
+        message.Result = Foreground();
+        break;
+    case WM_ACTIVATE:
+        // The window manager activated a form behind a modal one: it hands
+        // the keyboard on at once.
+        Foreground();
+        break;
+    case WM_SYSCOMMAND:
+        // Minimising any form minimises the application; restoring one
+        // restores it. (A hidden form's news is old.)
+        if (!GetVisible())
+            break;
+        if (message.WParam == SC_MINIMIZE)
+            Screen->ShowApplicationWindow(SW_MINIMIZE);
+        else if (message.WParam == SC_RESTORE)
+            Screen->RestoreApplication();
         break;
     default:
         TWinControl::WndProc(message);
@@ -317,11 +380,8 @@ void TScreen::ShowApplicationWindow(int command)
             FTaskbarButton = false;
         break;
     case SW_SHOWNORMAL:
-        FApplicationMinimized = false;
-        FApplicationHidden = false;
         FTaskbarButton = true;
-        for (TForm* f : FForms)
-            f->SetMinimizedWithApplication(false);
+        RestoreApplication();
         break;
     default:
         return;
@@ -339,12 +399,36 @@ void TScreen::TrayHostChanged()
         FMainForm->SendInTaskbar();
 }
 
+void TScreen::RestoreApplication()
+{
+    FApplicationMinimized = false;
+    FApplicationHidden = false;
+    for (TForm* f : FForms)
+        f->SetMinimizedWithApplication(false);
+    BringModalFormsForward();
+}
+
+void TScreen::BringModalFormsForward()
+{
+    for (TForm* f : FModalForms)
+        if (f->Showing())
+            f->PeerAs<FormPeer>()->BringToFront();
+    if (TForm* target = FActiveForm ? FActiveForm : FMainForm)
+        if (!target->Foreground() && !FModalForms.empty())
+            FModalForms.back()->Foreground();
+}
+
+TForm* TScreen::TopForm() const
+{
+    TForm* top = ModalForm();
+    if (!top)
+        top = FActiveForm;
+    return top && top->Showing() ? top : nullptr;
+}
+
 TForm* TScreen::ModalForm() const
 {
-    for (auto it = FForms.rbegin(); it != FForms.rend(); ++it)
-        if ((*it)->InModalLoop() && !(*it)->DisabledBySystem())
-            return *it;
-    return nullptr;
+    return FModalForms.empty() || FModalForms.back()->DisabledBySystem() ? nullptr : FModalForms.back();
 }
 
 void TScreen::ForegroundApplication()
@@ -364,6 +448,11 @@ std::vector<TForm*> DisableTaskWindows(TForm* except)
         }
     }
     return disabled;
+}
+
+bool AnyStaysOnTop(const std::vector<TForm*>& forms)
+{
+    return std::ranges::any_of(forms, [](const TForm* f) { return f->StaysOnTop(); });
 }
 
 void EnableTaskWindows(const std::vector<TForm*>& forms)
@@ -411,6 +500,13 @@ const ClassInfo& TForm::StaticClassInfo()
                                                          {"poDefaultPosOnly", poDefaultPosOnly},
                                                          {"poDefaultSizeOnly", poDefaultSizeOnly},
                                                          {"poScreenCenter", poScreenCenter}}));
+                  })
+            .Prop("FormStyle",
+                  [](TForm& f, const PropValue& v) {
+                      f.SetFormStyle(v.AsEnum<TFormStyle>({{"fsNormal", fsNormal},
+                                                           {"fsMDIChild", fsMDIChild},
+                                                           {"fsMDIForm", fsMDIForm},
+                                                           {"fsStayOnTop", fsStayOnTop}}));
                   })
             .Prop("WindowState",
                   [](TForm& f, const PropValue& v) {

@@ -22,7 +22,22 @@
 // minimised shows normally, as a new owned window does. While no tray
 // host can show an icon, hiding keeps the button, so the user always
 // has a way back: also when the host goes away while the application
-// is hidden, until one comes again.
+// is hidden, until one comes again. The window manager's own moves are
+// the application's too: its minimise of any form minimises the
+// application window, and its restore of one restores it.
+//
+// Stacking and the keyboard follow modality. A form whose FormStyle is
+// fsStayOnTop stands above the forms that are not. A modal form stands
+// above every form its loop disables, stay-on-top ones included: it joins
+// the stay-on-top band when one of them is in it, a dialog (bsDialog)
+// belongs to the window it was opened over (the innermost modal form,
+// else the active form), and it has the keyboard; when its loop ends, the
+// form it was opened over is activated again. After a restore the modal
+// forms come back above the others, outermost first, and the innermost
+// has the keyboard. SetFocus, the foreground call and the window
+// manager's activation of a form disabled by a modal loop go to the
+// innermost modal form instead; none of them shows or raises a form that
+// is hidden or minimised.
 #pragma once
 
 #include "platform/Controls.h"
@@ -36,6 +51,7 @@ enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSize
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -63,6 +79,11 @@ public:
     void SetPosition(TPosition v);
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState v);
+    TFormStyle GetFormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle v);
+    // Whether the form stands with the stay-on-top windows: by its style,
+    // or as a modal form above one of them.
+    bool StaysOnTop() const { return FFormStyle == fsStayOnTop || FAboveStayOnTop; }
 
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* control);
@@ -98,12 +119,15 @@ public:
     void Close();
     // Activates the form and focuses its active control; nothing when it is
     // active already. A form that is not showing yet is left alone (showing
-    // it activates it); a disabled one raises EInvalidOperation.
+    // it activates it); a disabled one raises EInvalidOperation; one that a
+    // modal loop disables hands the focus to the innermost modal form.
     void SetFocus() override;
     bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
     // Minimised with the application window: hidden from the screen while
     // Visible stays as it is.
     bool MinimizedWithApplication() const { return FMinimizedWithApplication; }
+    // Visible, with a window, and not minimised: on the screen.
+    bool Showing() const { return GetVisible() && HandleAllocated() && !FMinimizedWithApplication; }
 
     bool AdoptChild(TComponent* child) override;
 
@@ -131,13 +155,25 @@ private:
     void FocusActiveControl();
     bool CloseQuery();
     friend class TScreen;
+    friend class TApplication;  // a message box stands over a form's window
     void SetMinimizedWithApplication(bool minimized);
     void SendInTaskbar();
+    // The foreground: the form is activated, or the innermost modal form
+    // when a modal loop disables it; nothing for a form not on the screen.
+    // Whether a form was activated.
+    bool Foreground();
+    void SetAboveStayOnTop(bool above);
+    void SetOpenedOver(TForm* form);
 
     TBorderStyle FBorderStyle = bsSizeable;
     int FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
     TWindowState FWindowState = wsNormal;
+    TFormStyle FFormStyle = fsNormal;
+    // A modal form's: whether it disables a stay-on-top form, and the form
+    // it was opened over (null: none, or gone).
+    bool FAboveStayOnTop = false;
+    TForm* FOpenedOver = nullptr;
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FMinimizedWithApplication = false;
@@ -169,12 +205,21 @@ public:
     void TrayHostChanged();
     // Makes the active form the foreground window, if it shows.
     void ForegroundApplication();
-    // The form whose modal loop runs innermost, or null.
+    // The form whose modal loop runs innermost, or null (also while a
+    // message box disables it).
     TForm* ModalForm() const;
+    // The form a new modal window is opened over: the innermost modal
+    // form, else the active form, if it is on the screen; or null.
+    TForm* TopForm() const;
 
 private:
     friend class TForm;
+    // After a restore: the modal forms above the others, outermost first,
+    // and the keyboard to the active form or the innermost modal one.
+    void BringModalFormsForward();
+    void RestoreApplication();
     std::vector<TForm*> FForms;
+    std::vector<TForm*> FModalForms;  // outermost first
     TForm* FActiveForm = nullptr;
     TForm* FMainForm = nullptr;
     bool FApplicationMinimized = false;
@@ -187,6 +232,8 @@ extern TScreen* Screen;
 // Disables every showing form except `except`, for a modal loop; returns
 // the forms to enable again.
 std::vector<TForm*> DisableTaskWindows(TForm* except);
+// Whether one of `forms` stands with the stay-on-top windows.
+bool AnyStaysOnTop(const std::vector<TForm*>& forms);
 // Enables those of `forms` that still exist.
 void EnableTaskWindows(const std::vector<TForm*>& forms);
 

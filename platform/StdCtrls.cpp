@@ -77,6 +77,8 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), Items(new TStrin
 {
     FBounds.Width = 145;
     FBounds.Height = 23;
+    // An edit field and its list are in the window colour.
+    Color = clWindow;
     Items->OnChange = [this] { ItemsChanged(); };
 }
 

@@ -41,9 +41,11 @@ struct TPoint {
 
 enum : UINT {
     WM_NULL = 0x0000,
+    WM_ACTIVATE = 0x0006,  // the window manager activated the window
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
     WM_COMMAND = 0x0111,
+    WM_SYSCOMMAND = 0x0112,  // the window manager's move; WParam: an SC_ command
     WM_TIMER = 0x0113,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
@@ -79,6 +81,9 @@ enum : WPARAM { ClickByPointer = 0, ClickByKey = 1 };
 
 // ShowWindow commands.
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MINIMIZE = 6 };
+
+// WM_SYSCOMMAND commands.
+enum : WPARAM { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120 };
 
 // Whether a message is the user's input to a control, which a control
 // refuses while it may not take input.

@@ -157,10 +157,11 @@ std::unique_ptr<ImagePeer> QtBackend::CreateImage(WindowPeer& parent, HWND handl
 }
 
 std::unique_ptr<MessageBoxPeer> QtBackend::ShowMessageBox(HWND handle, const AnsiString& text,
-                                                          const AnsiString& caption, BeepKind icon)
+                                                          const AnsiString& caption, BeepKind icon, FormPeer* owner,
+                                                          bool stayOnTop)
 {
     auto box = std::make_unique<QtMessageBoxPeer>(handle, text, Decode(caption.IsEmpty() ? FDesktop->Title() : caption),
-                                                  icon, QtPeerContext{*FEvents, *FBlocker});
+                                                  icon, owner, stayOnTop, QtPeerContext{*FEvents, *FBlocker});
     FDesktop->Beep(icon);
     return box;
 }

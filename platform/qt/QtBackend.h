@@ -59,7 +59,7 @@ public:
     std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ImagePeer> CreateImage(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
-                                                   BeepKind icon) override;
+                                                   BeepKind icon, FormPeer* owner, bool stayOnTop) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
 
 private:

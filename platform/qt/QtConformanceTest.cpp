@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -50,8 +51,36 @@ public:
     bool Shown(const std::string& name) { return Find<QWidget>(name)->isVisible(); }
     bool Enabled(const std::string& name) { return Find<QWidget>(name)->isEnabled(); }
     bool Focused(const std::string& name) { return Find<QWidget>(name)->hasFocus(); }
+    bool Minimized(const std::string& name) { return Find<QWidget>(name)->isMinimized(); }
+    bool Active(const std::string& name) { return QApplication::activeWindow() == Find<QWidget>(name); }
+    // What the window manager is told: a window kept above another by
+    // belonging to it, or by standing with the stay-on-top windows while
+    // the other does not. (The offscreen platform keeps no order of its
+    // own to read.)
+    bool Above(const std::string& upper, const std::string& lower)
+    {
+        QWidget* over = Find<QWidget>(upper);
+        QWidget* under = Find<QWidget>(lower);
+        for (QWindow* owner = over->windowHandle()->transientParent(); owner; owner = owner->transientParent())
+            if (owner == under->windowHandle())
+                return true;
+        const auto onTop = [](QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+        return onTop(over) && !onTop(under);
+    }
+    // The window system's own state change, as a window manager's reaches
+    // Qt.
+    bool Minimize(const std::string& name) { return SetWindowState(name, Qt::WindowMinimized); }
+    bool Restore(const std::string& name) { return SetWindowState(name, Qt::WindowNoState); }
 
 private:
+    bool SetWindowState(const std::string& name, Qt::WindowState state)
+    {
+        QWidget* form = Find<QWidget>(name);
+        if (!form || !form->windowHandle())
+            return false;
+        form->windowHandle()->setWindowStates(state);
+        return true;
+    }
     template <class W>
     W* Find(const std::string& name)
     {

@@ -132,11 +132,16 @@ QtComboBoxPeer::QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& 
                      [this](int index) { Report(CN_SELECT, static_cast<WPARAM>(index)); });
 }
 
+// The field and the list in the control's colour. A list without an edit
+// field is drawn as a button by Qt's styles: its face takes the colour
+// too.
 void QtComboBoxPeer::SetColor(TColor color)
 {
     QPalette palette = FWidget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive})
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Base, ToQColor(color));
+        palette.setColor(group, QPalette::Button, ToQColor(color));
+    }
     FWidget->setPalette(palette);
 }
 void QtComboBoxPeer::SetStyle(bool editable, int maxLength)
@@ -206,7 +211,7 @@ void QtImagePeer::SetPicture(const std::string& icoFile)
 }
 
 QtMessageBoxPeer::QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,
-                                   QtPeerContext context)
+                                   FormPeer* owner, bool stayOnTop, QtPeerContext context)
 {
     const QMessageBox::Icon qtIcon = icon == BeepKind::Error      ? QMessageBox::Critical
                                      : icon == BeepKind::Question ? QMessageBox::Question
@@ -215,7 +220,8 @@ QtMessageBoxPeer::QtMessageBoxPeer(HWND handle, const AnsiString& text, const QS
     FBox->setTextFormat(Qt::PlainText);
     // A message box has a close button only, as the platform draws it.
     FBox->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint);
+                         Qt::WindowCloseButtonHint | (stayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+    SetTransientOwner(FBox, owner ? WidgetOf(*owner) : nullptr);
     // Not application-modal: that would also swallow clicks on the tray
     // icon. The layer disables the other windows itself.
     FBox->setModal(false);

@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vcl {
 namespace {
@@ -83,7 +86,7 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
 
 }  // namespace
 
-FormWidget::FormWidget(std::function<void()> onClose) : FOnClose(std::move(onClose))
+FormWidget::FormWidget(std::function<void(UINT, WPARAM)> report) : FReport(std::move(report))
 {
     // The form paints all of its background itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -100,7 +103,22 @@ void FormWidget::SetBackground(const QColor& color)
 void FormWidget::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    FOnClose();
+    FReport(WM_CLOSE, 0);
+}
+
+// A state change is the window manager's when Qt hears of it from the
+// window system; the peer's own showMinimized() and showNormal() come
+// through here too, but not as spontaneous events.
+void FormWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+        const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        if (isMinimized() != wasMinimized)
+            FReport(WM_SYSCOMMAND, isMinimized() ? SC_MINIMIZE : SC_RESTORE);
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FReport(WM_ACTIVATE, 1);
+    }
+    QWidget::changeEvent(event);
 }
 
 void FormWidget::paintEvent(QPaintEvent* event)
@@ -132,12 +150,26 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 }
 
 QtFormPeer::QtFormPeer(HWND handle, const std::string& name, QtPeerContext context)
-    : QtWindowPeer(new FormWidget([this] { Report(WM_CLOSE); }), handle, context)
+    : QtWindowPeer(new FormWidget([this](UINT msg, WPARAM wParam) { FromWindowManager(msg, wParam); }), handle,
+                   context)
 {
     FWidget->setObjectName(QString::fromStdString(name));
 }
 
 QtFormPeer::~QtFormPeer() { FContext.Blocker.Forms.erase(FWidget.data()); }
+
+// An activation is news to the layer only for a window it keeps disabled
+// and did not ask to activate: the user reached for a window behind a
+// modal one.
+void QtFormPeer::FromWindowManager(UINT msg, WPARAM wParam)
+{
+    if (msg == WM_ACTIVATE) {
+        const bool asked = std::exchange(FActivationAsked, false);
+        if (asked || !FContext.Blocker.Forms.contains(FWidget.data()))
+            return;
+    }
+    Report(msg, wParam);
+}
 
 void QtFormPeer::ApplyGeometry()
 {
@@ -159,8 +191,13 @@ void QtFormPeer::SetBounds(const TRect& r)
 
 void QtFormPeer::Show()
 {
-    if (!FWidget->isVisible() && FSkipTaskbarSet == FInTaskbar)
-        ApplyTaskbar();
+    if (!FWidget->isVisible()) {
+        // A window system activates a window it maps.
+        FActivationAsked = true;
+        SetTransientOwner(FWidget, FOwner);
+        if (FSkipTaskbarSet == FInTaskbar)
+            ApplyTaskbar();
+    }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     if (FStyle.Maximized) {
         FWidget->move(screen.topLeft());
@@ -173,8 +210,6 @@ void QtFormPeer::Show()
             FWidget->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, FWidget->size(), screen).topLeft());
         FWidget->showNormal();
     }
-    FWidget->raise();
-    FWidget->activateWindow();
 }
 
 void QtFormPeer::SetInTaskbar(bool inTaskbar)
@@ -218,6 +253,7 @@ void QtFormPeer::SetEnabled(bool enabled)
 
 void QtFormPeer::SetFocus()
 {
+    FActivationAsked = !FWidget->isActiveWindow();
     FWidget->raise();
     FWidget->activateWindow();
 }
@@ -252,9 +288,7 @@ void QtFormPeer::SetStyle(const FormStyle& style)
                 flags |= Qt::WindowMaximizeButtonHint;
         }
     }
-    // A borderless maximised form is the full-screen alert: it stays above
-    // everything else.
-    if (style.Maximized && !style.Border)
+    if (style.StayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     const bool shown = FWidget->isVisible();
     // Changing the flags recreates the native window, hidden.
@@ -264,6 +298,14 @@ void QtFormPeer::SetStyle(const FormStyle& style)
     if (shown)
         Show();
 }
+
+void QtFormPeer::SetOwner(FormPeer* owner)
+{
+    FOwner = owner ? WidgetOf(*owner) : nullptr;
+    SetTransientOwner(FWidget, FOwner);
+}
+
+void QtFormPeer::BringToFront() { FWidget->raise(); }
 
 void QtFormPeer::SetIcon(const std::string& icoFile)
 {
@@ -286,5 +328,15 @@ void QtFormPeer::SetTabOrder(const std::vector<WindowPeer*>& order)
 }
 
 QWidget* WidgetOf(WindowPeer& peer) { return dynamic_cast<QtWidgetPeer&>(peer).NativeWidget(); }
+
+// Qt keeps the owner on the native window, which a change of the window's
+// flags makes anew: a form sets it again before each show.
+void SetTransientOwner(QWidget* window, QWidget* owner)
+{
+    window->winId();
+    if (owner)
+        owner->winId();
+    window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
 
 }  // namespace vcl

@@ -90,18 +90,21 @@ protected:
     QtPeerContext FContext;
 };
 
-// A form's window: it paints its own background, and asks before closing.
+// A form's window: it paints its own background, and reports what the
+// window manager did to it (a close request, a minimise or restore of its
+// own, an activation) through `report`.
 class FormWidget final : public QWidget {
 public:
-    explicit FormWidget(std::function<void()> onClose);
+    explicit FormWidget(std::function<void(UINT msg, WPARAM wParam)> report);
     void SetBackground(const QColor& color);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::function<void()> FOnClose;
+    std::function<void(UINT, WPARAM)> FReport;
     QColor FBackground = Qt::white;
 };
 
@@ -122,6 +125,8 @@ public:
     void SetColor(TColor color) override;
     void SetCaption(const AnsiString& caption) override;
     void SetStyle(const FormStyle& style) override;
+    void SetOwner(FormPeer* owner) override;
+    void BringToFront() override;
     void SetIcon(const std::string& icoFile) override;
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
 
@@ -129,8 +134,13 @@ private:
     void ApplyGeometry();
     void Show();
     void ApplyTaskbar();
+    void FromWindowManager(UINT msg, WPARAM wParam);
 
     TRect FBounds;
+    QPointer<QWidget> FOwner;
+    // Whether the layer asked for the window's activation (a show, a focus
+    // call) and it has not come yet: that one is no news to the layer.
+    bool FActivationAsked = false;
     FormStyle FStyle;
     bool FInTaskbar = true;
     // What the X window says: a hidden one is told at its next show, so a
@@ -175,8 +185,8 @@ public:
 
 class QtMessageBoxPeer final : public MessageBoxPeer {
 public:
-    QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon,
-                     QtPeerContext context);
+    QtMessageBoxPeer(HWND handle, const AnsiString& text, const QString& caption, BeepKind icon, FormPeer* owner,
+                     bool stayOnTop, QtPeerContext context);
     ~QtMessageBoxPeer() override;
 
 private:
@@ -196,5 +206,8 @@ private:
 
 // The widget behind a peer of this backend.
 QWidget* WidgetOf(WindowPeer& peer);
+// Makes `window`'s native window belong to `owner`'s (null: to none), as
+// the window manager's transient for it.
+void SetTransientOwner(QWidget* window, QWidget* owner);
 
 }  // namespace vcl

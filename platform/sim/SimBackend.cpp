@@ -21,6 +21,8 @@ struct SimHandle {
     HWND Handle;
 };
 
+HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
+
 template <class Base>
 class SimPeer : public Base, public SimHandle {
 public:
@@ -73,10 +75,21 @@ public:
     using SimPeer::SimPeer;
     void SetVisible(bool visible) override
     {
-        if (visible)
+        if (visible) {
             SetMinimized(false);
+            Sim.Raise(Handle);
+        }
         SimPeer::SetVisible(visible);
     }
+    // Activating a window raises it, as window managers do.
+    void SetFocus() override
+    {
+        ++W().Activations;
+        Sim.Raise(Handle);
+        SimPeer::SetFocus();
+    }
+    void SetOwner(FormPeer* owner) override { W().Owner = owner ? HandleOf(*owner) : 0; }
+    void BringToFront() override { Sim.Raise(Handle); }
     void SetInTaskbar(bool inTaskbar) override
     {
         Window& w = W();
@@ -90,6 +103,8 @@ public:
         if (w.Minimized != minimized)
             Sim.Note((minimized ? "minimize " : "restore ") + w.Name);
         w.Minimized = minimized;
+        if (!minimized)
+            Sim.Raise(Handle);
     }
     void SetCaption(const AnsiString& caption) override { W().Text = caption; }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
@@ -164,7 +179,7 @@ public:
     }
 };
 
-HWND HandleOf(WindowPeer& peer) { return dynamic_cast<SimHandle&>(peer).Handle; }
+bool ShowingForm(const SimBackend::Window& w) { return w.What == SimBackend::Kind::Form && w.Showing(); }
 
 InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 {
@@ -308,6 +323,93 @@ bool SimBackend::Close(const std::string& name)
     return Push(name, Input(0, WM_CLOSE), [](const Window& w) { return w.What == Kind::Form; });
 }
 
+bool SimBackend::Minimize(const std::string& name)
+{
+    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_MINIMIZE), ShowingForm))
+        return false;
+    Window& w = Record(FInput.back().Target);
+    w.Minimized = true;
+    Note("minimize " + w.Name + " by the window manager");
+    return true;
+}
+
+bool SimBackend::Restore(const std::string& name)
+{
+    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_RESTORE),
+              [](const Window& w) { return w.What == Kind::Form && w.Visible && w.Minimized; }))
+        return false;
+    Window& w = Record(FInput.back().Target);
+    w.Minimized = false;
+    Raise(w.Handle);
+    Focus(w.Handle);
+    Note("restore " + w.Name + " by the window manager");
+    return true;
+}
+
+bool SimBackend::Activate(const std::string& name)
+{
+    if (!Push(name, Input(0, WM_ACTIVATE, 1), ShowingForm))
+        return false;
+    const HWND form = FInput.back().Target;
+    // Only a disabled window's activation is news to the program.
+    if (Record(form).Enabled)
+        FInput.pop_back();
+    Raise(form);
+    Focus(form);
+    return true;
+}
+
+void SimBackend::Raise(HWND handle)
+{
+    std::erase(FStack, handle);
+    FStack.push_back(handle);
+    for (const auto& [other, w] : FWindows)
+        if (w.Owner == handle && other != handle)
+            Raise(other);
+}
+
+bool SimBackend::StaysOnTop(const Window& w) const
+{
+    if (w.Style.StayOnTop)
+        return true;
+    const auto owner = FWindows.find(w.Owner);
+    return owner != FWindows.end() && StaysOnTop(owner->second);
+}
+
+std::vector<std::string> SimBackend::Stacking() const
+{
+    std::vector<std::string> names;
+    for (const bool above : {false, true})
+        for (HWND handle : FStack)
+            if (const Window& w = FWindows.at(handle); w.Showing() && StaysOnTop(w) == above)
+                names.push_back(w.Name);
+    return names;
+}
+
+HWND SimBackend::TopLevelOf(HWND handle) const
+{
+    auto it = FWindows.find(handle);
+    while (it != FWindows.end() && it->second.Parent != 0)
+        it = FWindows.find(it->second.Parent);
+    return it == FWindows.end() ? 0 : it->first;
+}
+
+void SimBackend::Focus(HWND handle)
+{
+    const HWND top = TopLevelOf(handle);
+    if (top != handle)
+        FLastFocus[top] = handle;
+    else if (const auto last = FLastFocus.find(handle); last != FLastFocus.end() && FWindows.contains(last->second))
+        handle = last->second;
+    FFocus = handle;
+}
+
+const SimBackend::Window* SimBackend::ActiveWindow() const
+{
+    const auto it = FWindows.find(TopLevelOf(FFocus));
+    return it == FWindows.end() ? nullptr : &it->second;
+}
+
 bool SimBackend::Dismiss()
 {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
@@ -354,12 +456,18 @@ void SimBackend::Remove(HWND handle)
         Note("destroy " + w.Name);
     if (FFocus == handle)
         FFocus = 0;
+    FLastFocus.erase(handle);
+    std::erase(FStack, handle);
+    for (auto& [other, owned] : FWindows)
+        if (owned.Owner == handle)
+            owned.Owner = 0;
     FWindows.erase(handle);
 }
 
 std::unique_ptr<FormPeer> SimBackend::CreateForm(HWND handle, const std::string& name)
 {
     Add(Kind::Form, handle, 0, name);
+    FStack.push_back(handle);
     return std::make_unique<SimFormPeer>(*this, handle);
 }
 
@@ -388,13 +496,18 @@ std::unique_ptr<ImagePeer> SimBackend::CreateImage(WindowPeer& parent, HWND hand
 }
 
 std::unique_ptr<MessageBoxPeer> SimBackend::ShowMessageBox(HWND handle, const AnsiString& text,
-                                                           const AnsiString& caption, BeepKind icon)
+                                                           const AnsiString& caption, BeepKind icon, FormPeer* owner,
+                                                           bool stayOnTop)
 {
     Window& w = Add(Kind::MessageBox, handle, 0, "MessageBox");
     w.Text = text;
     w.Caption = caption;
     w.Icon = icon;
     w.Visible = true;
+    w.Owner = owner ? HandleOf(*owner) : 0;
+    w.Style.StayOnTop = stayOnTop;
+    Raise(handle);
+    FFocus = handle;
     Note("message box [" + caption.ToUtf8() + "] " + text.ToUtf8());
     return std::make_unique<SimMessageBoxPeer>(*this, handle);
 }

@@ -13,7 +13,15 @@
 // tray's clicks, StartAgain), which the program then receives as from a
 // person. The simulator keeps no rules about who may take input: it
 // reports whatever the person did to a window that exists, and the layer
-// refuses what it must. Reaching the stop time ends the run by throwing
+// refuses what it must.
+//
+// Top-level windows are stacked as a window manager stacks them: the
+// stay-on-top ones above the others, a window above the one it belongs to
+// (its owner) and in that one's band at least, and a window shown,
+// restored, activated or brought to the front on top of its band with the
+// windows it owns above it. The window manager's own moves (Minimize,
+// Restore, Activate) change the screen at once and are reported to the
+// program, as a window manager does. Reaching the stop time ends the run by throwing
 // SimStop through the program's loops; steps still waiting then were never
 // run, which a test should treat as a failure (UnrunSteps).
 #pragma once
@@ -58,6 +66,8 @@ public:
         int ColorChanges = 0;
         bool InTaskbar = false;  // a form's own taskbar button
         bool Minimized = false;
+        HWND Owner = 0;  // a top-level window's: the window it belongs to
+        int Activations = 0;  // a form's: how often the program activated it
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
         std::vector<AcceleratedText> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
@@ -99,6 +109,12 @@ public:
     bool Choose(const std::string& name, int index);
     bool Type(const std::string& name, const std::string& utf8);
     bool Close(const std::string& name);
+    // The window manager's moves on a form: minimising it (its title-bar
+    // button, a pager, xdotool), restoring it (its taskbar button), and
+    // activating it (a click on it, Alt+Tab).
+    bool Minimize(const std::string& name);
+    bool Restore(const std::string& name);
+    bool Activate(const std::string& name);
     bool Dismiss();  // answers the newest open message box
     // The session asks the program to end (logout, a signal).
     void EndSession();
@@ -138,6 +154,10 @@ public:
     // The focus order of a form's controls, as last set.
     const std::vector<HWND>& TabOrder() const { return FTabOrder; }
     HWND Focused() const { return FFocus; }
+    // The top-level window that has the keyboard, or null.
+    const Window* ActiveWindow() const;
+    // The names of the top-level windows on the screen, bottom to top.
+    std::vector<std::string> Stacking() const;
 
     // --- Backend ---
     EventSource& Events() override { return *this; }
@@ -148,7 +168,7 @@ public:
     std::unique_ptr<ComboBoxPeer> CreateComboBox(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ImagePeer> CreateImage(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
-                                                   BeepKind icon) override;
+                                                   BeepKind icon, FormPeer* owner, bool stayOnTop) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
     NotificationArea& Tray() override { return FTray; }
 
@@ -170,7 +190,11 @@ public:
     Window& Add(Kind kind, HWND handle, HWND parent, const std::string& name);
     void Remove(HWND handle);
     void Note(const std::string& what);
-    void Focus(HWND handle) { FFocus = handle; }
+    // The keyboard to a control, or to a top-level window, which hands it
+    // to the control that had it last there, as window systems do.
+    void Focus(HWND handle);
+    // To the top of its band, the windows it owns above it.
+    void Raise(HWND handle);
     void SetTabOrder(std::vector<HWND> order) { FTabOrder = std::move(order); }
 
 private:
@@ -185,6 +209,8 @@ private:
     };
 
     bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
+    bool StaysOnTop(const Window& w) const;
+    HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
     std::int64_t FStart;  // the wall clock when the monotonic one read 0
@@ -198,7 +224,9 @@ private:
     std::deque<InputEvent> FInput;
     std::vector<std::string> FLog;
     std::vector<HWND> FTabOrder;
+    std::vector<HWND> FStack;  // top-level windows, bottom to top
     HWND FFocus = 0;
+    std::map<HWND, HWND> FLastFocus;  // each top-level window's last focused control
     int FBeeps = 0;
     Shell FTray{*this};
     bool FTrayHost = true;

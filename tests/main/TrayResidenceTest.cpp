@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(AlertShowing());
         EXPECT_FALSE(Sim.Get("Form1").Enabled);  // the alert is still modal
         // The foreground call went on to the alert, which keeps the keyboard.
-        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
+        EXPECT_EQ(Sim.ActiveWindow()->Handle, Sim.Get("Form2").Handle);
     }
 };
 
@@ -214,20 +214,20 @@ TEST_F(Residing, ATrayHostThatGoesLeavesTheTaskbarButtonUntilOneComes)
 // and to the front; an alert stays in front of it.
 TEST_F(Residing, AnotherStartBringsItBackToTheFrontInEveryState)
 {
-    const auto mainFocused = [&] { return Sim.Focused() == Sim.Get("Form1").Handle; };
+    const auto activations = [&] { return Sim.Get("Form1").Activations; };
+    int activationsBefore = 0;
     // On screen, with the combo box holding the keyboard; then in the tray.
     for (const Residence before : {Residence::OnScreen, Residence::InTray}) {
         const bool onScreen = before == Residence::OnScreen;
-        Step(T(7, 30, onScreen ? 1 : 3), [&, before, onScreen] {
+        Step(T(7, 30, onScreen ? 1 : 3), [&, before] {
             EXPECT_EQ(Now(), before);
-            if (onScreen) {
-                EXPECT_FALSE(mainFocused());
-            }
+            activationsBefore = activations();
             EXPECT_TRUE(Sim.StartAgain());
         });
         Step(T(7, 30, onScreen ? 2 : 4), [&] {
             EXPECT_EQ(Now(), Residence::OnScreen);
-            EXPECT_TRUE(mainFocused());
+            EXPECT_GT(activations(), activationsBefore);
+            EXPECT_EQ(Sim.ActiveWindow()->Handle, Sim.Get("Form1").Handle);
             HideToTray();
         });
     }
@@ -237,7 +237,6 @@ TEST_F(Residing, AnotherStartBringsItBackToTheFrontInEveryState)
     });
     Step(T(7, 35, 3), [&] {
         ExpectBackBehindTheAlert();
-        EXPECT_EQ(Sim.Focused(), Sim.Get("Form2").Handle);
         EXPECT_TRUE(Sim.Click("Form2.Button1"));
     });
     Step(T(7, 35, 4), [&] { EXPECT_EQ(Now(), Residence::InTray); });

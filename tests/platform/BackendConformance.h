@@ -11,7 +11,12 @@
 //     bool Click(name), Type(name, utf8), Close(name): the person's input
 //         to the window of that name; false if there is no such window;
 //     std::string Text(name): the text shown, accelerators resolved (UTF-8);
-//     bool Shown(name), Enabled(name), Focused(name): what the screen shows.
+//     bool Shown(name), Enabled(name), Focused(name): what the screen shows;
+//     bool Minimized(form), Active(form): minimised; the window with the
+//         keyboard;
+//     bool Above(upper, lower): form `upper` stands above form `lower`;
+//     bool Minimize(form), Restore(form): the window manager's own moves,
+//         as from a title-bar button or a taskbar.
 #pragma once
 
 #include "platform/Application.h"
@@ -198,9 +203,74 @@ TYPED_TEST_P(BackendConformance, AModalLoopRefusesInputToTheOtherFormsAndFiresTi
     EXPECT_TRUE(this->RunUntil([&] { return main->Clicks == 1; }));
 }
 
+// A dialog opened over a stay-on-top form, with a plain one behind: the
+// dialog stands above both and has the keyboard, which a focus call to a
+// form it disables cannot take; when it closes, the form it was opened
+// over has the keyboard again.
+TYPED_TEST_P(BackendConformance, AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard)
+{
+    auto plain = this->MakeScene("Plain");
+    auto top = this->MakeScene("Top");
+    top->Form->SetFormStyle(fsStayOnTop);
+    auto dialog = this->MakeScene("Dialog");
+    dialog->Form->Hide();
+    dialog->Form->SetBorderStyle(bsDialog);
+    top->Form->SetFocus();
+    ASSERT_TRUE(this->RunUntil([&] { return this->H.Active("Top"); }));
+    EXPECT_TRUE(this->H.Above("Top", "Plain"));
+
+    bool checked = false;
+    TTimer checker(nullptr);
+    checker.Interval = 20;
+    checker.Enabled = false;
+    checker.OnTimer = [&](TObject*) {
+        if (!this->H.Active("Dialog"))
+            return;
+        checker.Enabled = false;
+        EXPECT_TRUE(this->H.Above("Dialog", "Top"));
+        EXPECT_TRUE(this->H.Above("Dialog", "Plain"));
+        EXPECT_TRUE(this->H.Above("Top", "Plain"));
+        plain->Form->SetFocus();
+        EXPECT_FALSE(this->H.Active("Plain"));
+        EXPECT_EQ(Screen->ActiveForm(), dialog->Form);
+        dialog->Form->ModalResult = mrOk;
+        checked = true;
+    };
+    TTimer opener(nullptr);
+    opener.Interval = 1;
+    opener.OnTimer = [&](TObject*) {
+        opener.Enabled = false;
+        checker.Enabled = true;
+        dialog->Form->ShowModal();
+    };
+    EXPECT_TRUE(this->RunUntil([&] { return checked && !dialog->Form->Visible(); }));
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Active("Top"); }));
+    EXPECT_EQ(Screen->ActiveForm(), top->Form);
+}
+
+// The window manager's minimise of any form minimises the application:
+// every form leaves the screen; its restore of one brings them all back.
+TYPED_TEST_P(BackendConformance, TheWindowManagersMinimiseAndRestoreAreTheApplications)
+{
+    auto main = this->MakeScene("Main");
+    auto other = this->MakeScene("Other");
+    Screen->SetMainForm(main->Form);
+    ASSERT_TRUE(this->H.Minimize("Other"));
+    EXPECT_TRUE(this->RunUntil([&] { return Screen->ApplicationMinimized(); }));
+    EXPECT_TRUE(this->H.Minimized("Main"));
+    EXPECT_TRUE(this->H.Minimized("Other"));
+    ASSERT_TRUE(this->H.Restore("Main"));
+    EXPECT_TRUE(this->RunUntil([&] { return !Screen->ApplicationMinimized(); }));
+    EXPECT_FALSE(this->H.Minimized("Main"));
+    EXPECT_FALSE(this->H.Minimized("Other"));
+    Screen->SetMainForm(nullptr);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst,
                             InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
                             VisibilityEnablingAndFocusReachTheScreen,
-                            AModalLoopRefusesInputToTheOtherFormsAndFiresTimers);
+                            AModalLoopRefusesInputToTheOtherFormsAndFiresTimers,
+                            AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard,
+                            TheWindowManagersMinimiseAndRestoreAreTheApplications);
 
 }  // namespace conformance

@@ -300,4 +300,47 @@ TEST(ApplicationWindow, IsNamedToTheBackendWhileTheApplicationLives)
     EXPECT_FALSE(sim.StartAgain());
 }
 
+// An error box raised inside a stay-on-top form's modal loop stands above
+// that form, with the keyboard, and gives the keyboard back when answered.
+TEST_F(Loop, AnErrorBoxStandsAboveTheStayOnTopFormItWasOpenedOver)
+{
+    int clicks = 0;
+    TForm* plain = FormWithButton("Plain", clicks);
+    plain->Show();
+    TForm* top = FormWithButton("Top", clicks);
+    top->SetFormStyle(fsStayOnTop);
+    top->SetActiveControl(dynamic_cast<TWinControl*>(top->FindComponent("Button")));
+    bool shown = false;
+    auto* opener = Every(10, [&] {
+        if (shown)
+            return;
+        shown = true;
+        top->ShowModal();
+    });
+    TTimer* failing = Every(50, [] { throw Exception(AnsiString("boom")); });
+    failing->Enabled = false;
+    Sim.At(After(30), [&] {
+        EXPECT_EQ(Sim.Stacking(), (std::vector<std::string>{"Plain", "Top"}));
+        EXPECT_EQ(Sim.ActiveWindow()->Name, "Top");
+        opener->Enabled = false;
+        failing->Enabled = true;
+    });
+    Sim.At(After(90), [&] {
+        failing->Enabled = false;
+        EXPECT_EQ(Sim.Stacking(), (std::vector<std::string>{"Plain", "Top", "MessageBox"}));
+        const auto& box = *Sim.MessageBoxes().at(0);
+        EXPECT_TRUE(box.Style.StayOnTop);
+        EXPECT_EQ(box.Owner, top->Handle());
+        EXPECT_EQ(Sim.ActiveWindow()->Name, "MessageBox");
+        EXPECT_TRUE(Sim.Dismiss());
+    });
+    Sim.At(After(100), [&] {
+        EXPECT_TRUE(Sim.MessageBoxes().empty());
+        ASSERT_NE(Sim.ActiveWindow(), nullptr);
+        EXPECT_EQ(Sim.ActiveWindow()->Name, "Top");
+        EXPECT_EQ(Sim.Focused(), Sim.Get("Top.Button").Handle);
+    });
+    RunFor(110);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/sim/SimBackend.h"
 #include "tests/platform/BackendConformance.h"
 
+#include <algorithm>
+
 namespace {
 
 class SimHarness {
@@ -18,6 +20,16 @@ public:
     }
     bool Enabled(const std::string& name) { return Sim.Get(name).Enabled; }
     bool Focused(const std::string& name) { return Sim.Focused() == Sim.Get(name).Handle; }
+    bool Minimized(const std::string& name) { return Sim.Get(name).Minimized; }
+    bool Active(const std::string& name) { return Sim.ActiveWindow() && Sim.ActiveWindow()->Name == name; }
+    bool Above(const std::string& upper, const std::string& lower)
+    {
+        const std::vector<std::string> order = Sim.Stacking();
+        const auto at = [&](const std::string& name) { return std::find(order.begin(), order.end(), name); };
+        return at(upper) != order.end() && at(lower) != order.end() && at(upper) > at(lower);
+    }
+    bool Minimize(const std::string& name) { return Sim.Minimize(name); }
+    bool Restore(const std::string& name) { return Sim.Restore(name); }
 
     vcl::SimBackend Sim{vcl::TDateTime::Encode(2026, 12, 1, 7, 0)};
 };
