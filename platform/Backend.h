@@ -50,6 +50,13 @@ struct AcceleratedText {
     friend bool operator==(const AcceleratedText&, const AcceleratedText&) = default;
 };
 
+// An item of a menu: its caption, and whether it can be chosen.
+struct MenuItemData {
+    AcceleratedText Caption;
+    bool Enabled = true;
+    friend bool operator==(const MenuItemData&, const MenuItemData&) = default;
+};
+
 struct FontSpec {
     AnsiString Name;
     int PixelHeight = 15;  // character height in pixels
@@ -176,7 +183,7 @@ public:
 class PopupMenuPeer {
 public:
     virtual ~PopupMenuPeer() = default;
-    virtual void Popup(TPoint at, const std::vector<AcceleratedText>& items) = 0;
+    virtual void Popup(TPoint at, const std::vector<MenuItemData>& items) = 0;
 };
 
 // ---------------------------------------------------------------- desktop
@@ -206,6 +213,14 @@ public:
     virtual bool Notify(TrayCommand command, const TrayIconData& icon) = 0;
     // Whether a tray host is there to show the icons.
     virtual bool HostPresent() = 0;
+    // The menu of the icon (window, id) for a tray host that draws an
+    // icon's menu itself (a StatusNotifierItem panel reads it over D-Bus);
+    // empty: none. Handed again whenever the items change, and kept while
+    // the icon comes and goes. The user's choice in it is reported to
+    // `window` as CN_TRAYMENUCHOICE, WParam the icon's id and LParam the
+    // item's index. A host that asks the program to open its own menu
+    // instead reports a right click, as any other host.
+    virtual void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) = 0;
 };
 
 class DesktopServices {

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 
 namespace {
@@ -50,6 +52,24 @@ public:
     bool Shown(const std::string& name) { return Find<QWidget>(name)->isVisible(); }
     bool Enabled(const std::string& name) { return Find<QWidget>(name)->isEnabled(); }
     bool Focused(const std::string& name) { return Find<QWidget>(name)->hasFocus(); }
+    // The exported menu's actions, as Qt hands them to D-Bus.
+    std::vector<std::string> TrayMenu()
+    {
+        std::vector<std::string> items;
+        if (auto* menu = Find<QMenu>("TrayMenu"))
+            for (const QAction* action : menu->actions())
+                items.push_back(action->text().replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")).toStdString() +
+                                (action->isEnabled() ? "" : " disabled"));
+        return items;
+    }
+    bool ChooseTrayMenuItem(int index)
+    {
+        auto* menu = Find<QMenu>("TrayMenu");
+        if (!menu || index < 0 || index >= menu->actions().size() || !menu->actions()[index]->isEnabled())
+            return false;
+        menu->actions()[index]->trigger();
+        return true;
+    }
 
 private:
     template <class W>

@@ -180,12 +180,17 @@ class QtPopupMenuPeer final : public PopupMenuPeer {
 public:
     QtPopupMenuPeer(HWND handle, QtEventSource& events);
     ~QtPopupMenuPeer() override;
-    void Popup(TPoint at, const std::vector<AcceleratedText>& items) override;
+    void Popup(TPoint at, const std::vector<MenuItemData>& items) override;
 
 private:
     QPointer<QMenu> FMenu;
     int FChosen = -1;
 };
+
+// Makes the menu's actions show the items, in order: the actions there are
+// changed in place, so that a menu exported over D-Bus keeps its items'
+// ids and only tells what changed.
+void SetMenuItems(QMenu& menu, const std::vector<MenuItemData>& items);
 
 // The widget behind a peer of this backend.
 QWidget* WidgetOf(WindowPeer& peer);

@@ -1,8 +1,12 @@
 #include "platform/qt/QtTray.h"
 
 #include "platform/qt/QtIcon.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QSystemTrayIcon>
 
 #include <initializer_list>
@@ -11,7 +15,69 @@ namespace vcl {
 
 QtNotificationArea::~QtNotificationArea() = default;
 
-bool QtNotificationArea::HostPresent() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtNotificationArea::HostPresent()
+{
+    StatusNotifierItems();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// Qt takes StatusNotifierItem for its tray icons, for the rest of the run,
+// when a host is registered with the StatusNotifierWatcher at its first
+// tray call (isSystemTrayAvailable or the first icon); the watcher is
+// asked here just before that call, and the answer kept likewise.
+bool QtNotificationArea::StatusNotifierItems()
+{
+    if (!FStatusNotifierItems) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        ask << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask);
+        FStatusNotifierItems = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                               reply.arguments().front().value<QDBusVariant>().variant().toBool();
+    }
+    return *FStatusNotifierItems;
+}
+
+void QtNotificationArea::SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items)
+{
+    const Key key(window, id);
+    auto it = FMenus.find(key);
+    if (items.empty()) {
+        if (it == FMenus.end())
+            return;
+        if (auto icon = FIcons.find(key); icon != FIcons.end())
+            icon->second->setContextMenu(nullptr);
+        FMenus.erase(it);
+        return;
+    }
+    if (it == FMenus.end()) {
+        auto menu = std::make_unique<QMenu>();
+        menu->setObjectName(QStringLiteral("TrayMenu"));
+        QMenu* exported = menu.get();
+        QObject::connect(exported, &QMenu::triggered, exported, [this, key, exported](QAction* action) {
+            FEvents.Report(key.first, CN_TRAYMENUCHOICE, key.second, exported->actions().indexOf(action));
+        });
+        it = FMenus.emplace(key, std::move(menu)).first;
+    }
+    SetMenuItems(*it->second, items);
+    HandMenu(key);
+}
+
+QMenu* QtNotificationArea::ExportedMenu(HWND window, UINT id) const
+{
+    const auto it = FMenus.find({window, id});
+    return it == FMenus.end() ? nullptr : it->second.get();
+}
+
+void QtNotificationArea::HandMenu(const Key& key)
+{
+    const auto icon = FIcons.find(key);
+    const auto menu = FMenus.find(key);
+    if (icon != FIcons.end() && menu != FMenus.end() && StatusNotifierItems() &&
+        icon->second->contextMenu() != menu->second.get())
+        icon->second->setContextMenu(menu->second.get());
+}
 
 void QtNotificationArea::Show(QSystemTrayIcon& tray, const TrayIconData& icon)
 {
@@ -28,6 +94,7 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
     case TrayCommand::Add: {
         if (it != FIcons.end())
             return false;
+        StatusNotifierItems();
         auto tray = std::make_unique<QSystemTrayIcon>();
         const UINT callback = icon.CallbackMessage;
         QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
@@ -44,8 +111,9 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
                              case QSystemTrayIcon::Unknown: break;
                              }
                          });
-        Show(*tray, icon);
         FIcons.emplace(key, std::move(tray));
+        HandMenu(key);
+        Show(*FIcons.at(key), icon);
         return true;
     }
     case TrayCommand::Modify:

@@ -59,7 +59,7 @@ public:
         bool InTaskbar = false;  // a form's own taskbar button
         bool Minimized = false;
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
-        std::vector<AcceleratedText> MenuItems;  // an open pop-up menu's
+        std::vector<MenuItemData> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
         std::string TextUtf8() const { return Text.ToUtf8(); }
         // On the screen for a person to see.
@@ -106,6 +106,11 @@ public:
     bool DoubleClickTrayIcon(Mouse button = Mouse::Left);
     // Chooses an item of the open pop-up menu, or closes it with none (-1).
     bool ChooseMenuItem(int index);
+    // Chooses an item of the tray icon's menu as a host that draws it
+    // itself does: false when no icon is in the tray or its menu has no
+    // such item. The host lets only enabled items be chosen; `anyItem`
+    // chooses a disabled one too, as a host that is slow to redraw may.
+    bool ChooseTrayMenuItem(int index, bool anyItem = false);
     // The program started again in the same list folder, as the shell
     // reports it to the application window. False when the layer named no
     // application window.
@@ -128,6 +133,8 @@ public:
     // Every call of the notification area, and the icons in it now.
     const std::vector<TrayCall>& TrayCalls() const { return FTrayCalls; }
     const std::map<std::pair<HWND, UINT>, TrayIconData>& TrayIcons() const { return FTrayIcons; }
+    // The menus handed for tray hosts that draw them, by icon.
+    const std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>>& TrayMenus() const { return FTrayMenus; }
     // The open pop-up menu, or null.
     const Window* OpenMenu() const;
     // The focus order of a form's controls, as last set.
@@ -174,6 +181,7 @@ private:
         explicit Shell(SimBackend& sim) : FSim(sim) {}
         bool Notify(TrayCommand command, const TrayIconData& icon) override;
         bool HostPresent() override { return FSim.FTrayHost; }
+        void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) override;
 
     private:
         SimBackend& FSim;
@@ -199,6 +207,7 @@ private:
     bool FTrayHost = true;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
+    std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>> FTrayMenus;
     TPoint FCursor;
     HWND FApplicationWindow = 0;
 };

@@ -84,13 +84,41 @@ TEST_F(Residing, HideThenALeftClickOrTheMenuBringsItBack)
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->MenuAt, (vcl::TPoint{1000, 750}));
         ASSERT_EQ(menu->MenuItems.size(), 2u);
-        EXPECT_EQ(menu->MenuItems[0].Shown.ToUtf8(), "Active(A)");
-        EXPECT_EQ(menu->MenuItems[1].Shown.ToUtf8(), "About(B)");
+        EXPECT_EQ(menu->MenuItems[0].Caption.Shown.ToUtf8(), "Active(A)");
+        EXPECT_EQ(menu->MenuItems[1].Caption.Shown.ToUtf8(), "About(B)");
         EXPECT_EQ(Now(), Residence::InTray);
         EXPECT_TRUE(Sim.ChooseMenuItem(0));
     });
     Step(T(7, 30, 6), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
     Program.RunUntil(T(7, 30, 7));
+}
+
+// A panel that draws the icon's menu itself (StatusNotifierItem) shows the
+// same two items, and its choices do what the program's own menu does.
+TEST_F(Residing, APanelsOwnDrawingOfTheMenuBringsItBackAndOpensTheAboutBox)
+{
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        ASSERT_EQ(Sim.TrayMenus().size(), 1u);
+        const auto& items = Sim.TrayMenus().begin()->second;
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].Caption.Shown.ToUtf8(), "Active(A)");
+        EXPECT_EQ(items[1].Caption.Shown.ToUtf8(), "About(B)");
+        EXPECT_TRUE(items[0].Enabled && items[1].Enabled);
+        EXPECT_TRUE(Sim.ChooseTrayMenuItem(1));
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_TRUE(Sim.Get("Form3").Showing());
+        EXPECT_EQ(Sim.OpenMenu(), nullptr);
+        EXPECT_TRUE(Sim.Click("Form3.Button1"));
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Sim.Find("Form3"), nullptr);
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_TRUE(Sim.ChooseTrayMenuItem(0));
+    });
+    Step(T(7, 30, 5), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
+    Program.RunUntil(T(7, 30, 6));
 }
 
 TEST_F(Residing, AnAlertFromEitherStateShowsTheMainWindowBehindItAndEndsInTheTray)

@@ -18,6 +18,15 @@ public:
     }
     bool Enabled(const std::string& name) { return Sim.Get(name).Enabled; }
     bool Focused(const std::string& name) { return Sim.Focused() == Sim.Get(name).Handle; }
+    std::vector<std::string> TrayMenu()
+    {
+        std::vector<std::string> items;
+        if (!Sim.TrayMenus().empty())
+            for (const vcl::MenuItemData& item : Sim.TrayMenus().begin()->second)
+                items.push_back(item.Caption.Shown.ToUtf8() + (item.Enabled ? "" : " disabled"));
+        return items;
+    }
+    bool ChooseTrayMenuItem(int index) { return Sim.ChooseTrayMenuItem(index); }
 
     vcl::SimBackend Sim{vcl::TDateTime::Encode(2026, 12, 1, 7, 0)};
 };
