@@ -140,6 +140,9 @@ public:
     virtual void SetIcon(const std::string& icoFile) = 0;
     // The focus order of the form's controls.
     virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
+    // The form this one is modal over, or none: kept above it by a window
+    // system where no program may raise a window itself (Wayland).
+    virtual void SetOwner(FormPeer* owner) = 0;
 };
 
 class LabelPeer : public WindowPeer {
@@ -236,6 +239,10 @@ public:
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
+    // Whether the desktop itself leads the user back to a minimised window
+    // (a taskbar, a window list). Not on Wayland, where a program cannot
+    // bring its own minimised window back and many desktops list none.
+    virtual bool MinimizedWindowsReachable() = 0;
 };
 
 // ---------------------------------------------------------------- backend

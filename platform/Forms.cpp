@@ -217,6 +217,13 @@ int TForm::ShowModal()
     bool destroyed = false;
     FModalLoopDestroyed = &destroyed;
     FModalResult = mrNone;
+    // Shown over the form that was active, or else the main form, while
+    // that is on the screen.
+    TForm* over = Screen->ActiveForm() ? Screen->ActiveForm() : Screen->MainForm();
+    if (over && over != this && over->GetVisible() && !over->MinimizedWithApplication()) {
+        Handle();
+        PeerAs<FormPeer>()->SetOwner(over->PeerAs<FormPeer>());
+    }
     const std::vector<TForm*> disabled = DisableTaskWindows(this);
     struct Restore {
         TForm* Form;
@@ -227,6 +234,8 @@ int TForm::ShowModal()
             if (!Destroyed) {
                 Form->FModalLoopDestroyed = nullptr;
                 Form->Hide();
+                if (auto* peer = Form->PeerAs<FormPeer>())
+                    peer->SetOwner(nullptr);
             }
             EnableTaskWindows(Disabled);
         }
@@ -300,6 +309,8 @@ void TScreen::ShowApplicationWindow(int command)
 {
     switch (command) {
     case SW_MINIMIZE:
+        if (!CurrentBackend().Tray().HostPresent() && !CurrentBackend().Desktop().MinimizedWindowsReachable())
+            break;
         FApplicationMinimized = true;
         for (TForm* f : FForms)
             if (f->GetVisible())

@@ -21,7 +21,8 @@
 // are; showing it normally brings both back. A form shown while it is
 // minimised shows normally, as a new owned window does. While no tray
 // host can show an icon, hiding keeps the button, so the user always
-// has a way back.
+// has a way back; and where the desktop leads to no minimised window
+// either (Wayland), minimising leaves the forms on the screen.
 #pragma once
 
 #include "platform/Controls.h"

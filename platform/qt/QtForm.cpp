@@ -4,6 +4,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/qt/QtIcon.h"
+#include "platform/qt/QtWayland.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vcl {
 namespace {
@@ -194,14 +196,19 @@ void QtFormPeer::ApplyTaskbar()
 
 void QtFormPeer::SetMinimized(bool minimized)
 {
-    if (minimized)
+    if (minimized && OnWayland()) {
+        FUnmapped = FUnmapped || FWidget->isVisible();
+        FWidget->hide();
+    } else if (minimized) {
         FWidget->showMinimized();
-    else if (FWidget->isVisible())
+    } else if (FWidget->isVisible() || std::exchange(FUnmapped, false)) {
         Show();
+    }
 }
 
 void QtFormPeer::SetVisible(bool visible)
 {
+    FUnmapped = false;
     if (visible)
         Show();
     else
@@ -219,7 +226,10 @@ void QtFormPeer::SetEnabled(bool enabled)
 void QtFormPeer::SetFocus()
 {
     FWidget->raise();
-    FWidget->activateWindow();
+    if (OnWayland())
+        RequestActivation(FWidget);
+    else
+        FWidget->activateWindow();
 }
 
 // Painted by the form, not set through the palette: a palette change
@@ -283,6 +293,11 @@ void QtFormPeer::SetTabOrder(const std::vector<WindowPeer*>& order)
             QWidget::setTabOrder(previous, widget);
         previous = widget;
     }
+}
+
+void QtFormPeer::SetOwner(FormPeer* owner)
+{
+    SetTransientParent(FWidget, owner ? WidgetOf(*owner) : nullptr);
 }
 
 QWidget* WidgetOf(WindowPeer& peer) { return dynamic_cast<QtWidgetPeer&>(peer).NativeWidget(); }

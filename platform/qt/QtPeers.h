@@ -124,11 +124,15 @@ public:
     void SetStyle(const FormStyle& style) override;
     void SetIcon(const std::string& icoFile) override;
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
+    void SetOwner(FormPeer* owner) override;
 
 private:
     void ApplyGeometry();
     void Show();
     void ApplyTaskbar();
+
+    // Minimised on Wayland: unmapped, to be mapped anew when shown.
+    bool FUnmapped = false;
 
     TRect FBounds;
     FormStyle FStyle;

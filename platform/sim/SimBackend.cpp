@@ -101,6 +101,7 @@ public:
             handles.push_back(dynamic_cast<SimHandle&>(*peer).Handle);
         Sim.SetTabOrder(std::move(handles));
     }
+    void SetOwner(FormPeer* owner) override { W().Owner = owner ? dynamic_cast<SimHandle&>(*owner).Handle : 0; }
 };
 
 class SimLabelPeer final : public SimPeer<LabelPeer> {

@@ -58,6 +58,7 @@ public:
         int ColorChanges = 0;
         bool InTaskbar = false;  // a form's own taskbar button
         bool Minimized = false;
+        HWND Owner = 0;  // the form a modal form is shown over
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
         std::vector<MenuItemData> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
@@ -118,6 +119,8 @@ public:
     void SetCursor(TPoint at) { FCursor = at; }
     // Whether a tray host shows icons (a desktop without one: false).
     void SetTrayHost(bool present) { FTrayHost = present; }
+    // Whether the desktop lists minimised windows (Wayland: false).
+    void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
 
     // --- what is on the screen ---
     const Window* Find(const std::string& name) const;  // null if no such window exists now
@@ -166,6 +169,7 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
+    bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -205,6 +209,7 @@ private:
     int FBeeps = 0;
     Shell FTray{*this};
     bool FTrayHost = true;
+    bool FMinimizedWindowsReachable = true;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
     std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>> FTrayMenus;

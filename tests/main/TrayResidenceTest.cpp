@@ -121,6 +121,34 @@ TEST_F(Residing, APanelsOwnDrawingOfTheMenuBringsItBackAndOpensTheAboutBox)
     Program.RunUntil(T(7, 30, 6));
 }
 
+// Without a tray host, hiding only minimises, with the taskbar button as
+// the way back; where the desktop leads to no minimised window either
+// (Wayland), the window stays on the screen: never lost. The alert's
+// acknowledgement likewise.
+TEST_F(Residing, WithoutATrayHostHidingNeverLosesTheWindow)
+{
+    for (bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "minimised windows listed" : "minimised windows not listed");
+        SimProgram program(testing_support::At(7, 34, 50));
+        program.WriteFile("time.dat", "07:45\r\n");
+        program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+        vcl::SimBackend& sim = program.Sim;
+        sim.SetTrayHost(false);
+        sim.SetMinimizedWindowsReachable(reachable);
+        auto expectWayBack = [&] {
+            const auto& main = sim.Get("Form1");
+            EXPECT_TRUE(main.InTaskbar);
+            EXPECT_EQ(main.Showing(), !reachable);
+            EXPECT_EQ(main.Minimized, reachable);
+        };
+        sim.At(sim.Time(7, 34, 51), [&] { EXPECT_TRUE(sim.Click("Form1.Button2")); });
+        sim.At(sim.Time(7, 34, 52), expectWayBack);
+        sim.At(sim.Time(7, 35, 3), [&] { EXPECT_TRUE(sim.Click("Form2.Button1")); });
+        sim.At(sim.Time(7, 35, 4), expectWayBack);
+        program.RunUntil(sim.Time(7, 35, 5));
+    }
+}
+
 TEST_F(Residing, AnAlertFromEitherStateShowsTheMainWindowBehindItAndEndsInTheTray)
 {
     for (bool fromTray : {false, true}) {
