@@ -104,14 +104,7 @@ class Desktop:
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
-        # A session bus of our own with the accessibility bus on it.
-        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
-            if line.startswith("DBUS_SESSION_BUS_PID="):
-                self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        self._start_session_bus()
         # Listening before any program starts: a program learns of listeners
         # that come later only asynchronously, and would not tell of a menu
         # it pops up meanwhile.
@@ -126,6 +119,16 @@ class Desktop:
                       "the window manager")
         self.start_tray()
         return self
+
+    def _start_session_bus(self):
+        """A session bus of our own with the accessibility bus on it."""
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
+            if line.startswith("DBUS_SESSION_BUS_PID="):
+                self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
     def __exit__(self, *exc):
         if self._bus is not None:
