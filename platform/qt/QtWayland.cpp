@@ -1,10 +1,16 @@
 #include "platform/qt/QtWayland.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 namespace vcl {
+namespace {
+
+constexpr int AttentionDelayMs = 500;
+
+}  // namespace
 
 bool OnWayland()
 {
@@ -28,7 +34,12 @@ void SetTransientParent(QWidget* window, QWidget* parent)
 void RequestActivation(QWidget* window)
 {
     window->activateWindow();
-    QApplication::alert(window);
+    // A window just mapped is usually given the keyboard at once; one the
+    // compositor leaves inactive asks for the user's attention instead.
+    QTimer::singleShot(AttentionDelayMs, window, [window] {
+        if (window->isVisible() && !window->isActiveWindow())
+            QApplication::alert(window);
+    });
 }
 
 }  // namespace vcl

@@ -19,8 +19,8 @@ bool OnWayland();
 // Keeps `window` above `parent` (null: no longer), on Wayland.
 void SetTransientParent(QWidget* window, QWidget* parent);
 
-// Asks the compositor to activate `window`, and marks it as wanting
-// attention while it is not the active window.
+// Asks the compositor to activate `window`; if it is still not the active
+// window a moment later, marks it as wanting the user's attention.
 void RequestActivation(QWidget* window);
 
 }  // namespace vcl
