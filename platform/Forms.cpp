@@ -217,10 +217,10 @@ int TForm::ShowModal()
     bool destroyed = false;
     FModalLoopDestroyed = &destroyed;
     FModalResult = mrNone;
-    // Shown over the form that was active, or else the main form, while
-    // that is on the screen.
+    // Shown over the form that was active, or else the main form, also
+    // while that is off the screen: it stays above it when it comes back.
     TForm* over = Screen->ActiveForm() ? Screen->ActiveForm() : Screen->MainForm();
-    if (over && over != this && over->GetVisible() && !over->MinimizedWithApplication()) {
+    if (over && over != this) {
         Handle();
         PeerAs<FormPeer>()->SetOwner(over->PeerAs<FormPeer>());
     }

@@ -201,7 +201,10 @@ void QtFormPeer::SetMinimized(bool minimized)
         FWidget->hide();
     } else if (minimized) {
         FWidget->showMinimized();
-    } else if (FWidget->isVisible() || std::exchange(FUnmapped, false)) {
+    } else if (std::exchange(FUnmapped, false)) {
+        Show();
+        RemapTransientChildren(FWidget);
+    } else if (FWidget->isVisible()) {
         Show();
     }
 }

@@ -31,6 +31,21 @@ void SetTransientParent(QWidget* window, QWidget* parent)
     window->windowHandle()->setTransientParent(parentWindow);
 }
 
+void RemapTransientChildren(QWidget* parent)
+{
+    QWindow* parentWindow = parent->windowHandle();
+    if (!parentWindow)
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != parent && window->isVisible() && window->windowHandle() &&
+            window->windowHandle()->transientParent() == parentWindow) {
+            window->hide();
+            window->show();
+            RemapTransientChildren(window);
+        }
+    }
+}
+
 void RequestActivation(QWidget* window)
 {
     window->activateWindow();

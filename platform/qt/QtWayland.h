@@ -18,6 +18,9 @@ bool OnWayland();
 
 // Keeps `window` above `parent` (null: no longer), on Wayland.
 void SetTransientParent(QWidget* window, QWidget* parent);
+// After `parent` has been mapped anew: maps its shown transient children
+// anew too, so that they are above it again.
+void RemapTransientChildren(QWidget* parent);
 
 // Asks the compositor to activate `window`; if it is still not the active
 // window a moment later, marks it as wanting the user's attention.

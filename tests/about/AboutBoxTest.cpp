@@ -69,7 +69,8 @@ TEST_F(About, BothWaysInOpenTheSameBoxAndItsButtonClosesIt)
     Step(T(7, 30, 5), [&] { OpenFromTheMenu(); });
     Step(T(7, 30, 6), [&] {
         CheckTheBox("Form3");
-        EXPECT_EQ(Sim.Get("Form3").Owner, 0u);  // the main window is in the tray
+        // Over the main window also while that is in the tray.
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         EXPECT_TRUE(Sim.Close("Form3"));
     });
     Step(T(7, 30, 7), [&] {

@@ -68,7 +68,7 @@ class TrayOnWayland(OnWayland):
         self.back("the window back from a second start")
         self.assertIsNone(self.proc.poll())
 
-    def test_about_from_the_panels_menu_keeps_the_tray(self):
+    def test_about_from_the_panels_menu_keeps_the_tray_and_stays_above(self):
         d = self.desktop
         self.start()
         self.assertEqual(d.sni_items(), [])  # no icon yet
@@ -84,6 +84,15 @@ class TrayOnWayland(OnWayland):
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.assertFalse(d.window(MAIN))
         self.assertTrue(d.tray_icon())
+        # Brought back while the box is open, the main window comes back
+        # under the box, which stays above it.
+        d.sni_menu_click("About(&B)")
+        d.wait_for(lambda: d.window(ABOUT), "the about box again")
+        d.sni_menu_click("Active(&A)")
+        self.back("the window back under the box")
+        d.wait_for(lambda: [w[0] for w in d.windows()] == [ABOUT, MAIN], "the box above the main window")
+        d.press(ABOUT, "ああ、そうかい(O)")
+        d.wait_for(lambda: [w[0] for w in d.windows()] == [MAIN], "the box to close, the main window to stay")
 
     def test_an_alert_covers_the_output_and_ends_in_the_tray(self):
         d = self.desktop
