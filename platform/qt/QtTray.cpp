@@ -64,12 +64,6 @@ void QtNotificationArea::SetMenu(HWND window, UINT id, const std::vector<MenuIte
     HandMenu(key);
 }
 
-QMenu* QtNotificationArea::ExportedMenu(HWND window, UINT id) const
-{
-    const auto it = FMenus.find({window, id});
-    return it == FMenus.end() ? nullptr : it->second.get();
-}
-
 void QtNotificationArea::HandMenu(const Key& key)
 {
     const auto icon = FIcons.find(key);

@@ -36,9 +36,6 @@ public:
     bool HostPresent() override;
     void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) override;
 
-    // The menu exported for the icon (window, id), or null.
-    QMenu* ExportedMenu(HWND window, UINT id) const;
-
 private:
     using Key = std::pair<HWND, UINT>;
     void Show(QSystemTrayIcon& tray, const TrayIconData& icon);
@@ -48,8 +45,9 @@ private:
     void HandMenu(const Key& key);
 
     QtEventSource& FEvents;
-    std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;
+    // The menus outlive the icons they are handed to.
     std::map<Key, std::unique_ptr<QMenu>> FMenus;
+    std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;
     std::optional<bool> FStatusNotifierItems;
 };
 
