@@ -309,7 +309,7 @@ void TScreen::ShowApplicationWindow(int command)
 {
     switch (command) {
     case SW_MINIMIZE:
-        if (!CurrentBackend().Tray().HostPresent() && !CurrentBackend().Desktop().MinimizedWindowsReachable())
+        if (!CurrentBackend().Desktop().MinimizedWindowsReachable() && !CurrentBackend().Tray().HostPresent())
             break;
         FApplicationMinimized = true;
         for (TForm* f : FForms)
