@@ -14,6 +14,12 @@ void TMenuItem::Click()
         OnClick(this);
 }
 
+TMenuItem::~TMenuItem()
+{
+    if (FMenu)
+        FMenu->Remove(this);
+}
+
 void TMenuItem::SetCaption(AnsiString value)
 {
     if (value == FCaption)
@@ -89,6 +95,13 @@ bool TPopupMenu::AdoptChild(TComponent* child)
         return false;
     Add(item);
     return true;
+}
+
+void TPopupMenu::Remove(TMenuItem* item)
+{
+    std::erase(FItems, item);
+    item->FMenu = nullptr;
+    Changed();
 }
 
 void TPopupMenu::Notification(TComponent* component, TOperation operation)

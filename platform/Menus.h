@@ -27,6 +27,7 @@ class TPopupMenu;
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TMenuItem() override;
 
     // '&' marks the accelerator.
     TProp<AnsiString, TMenuItem> Caption{this, &TMenuItem::GetCaption, &TMenuItem::SetCaption};
@@ -82,6 +83,7 @@ private:
     friend class TMenuItem;
     std::vector<MenuItemData> ItemData() const;
     void Changed();  // the items changed: tells the tray icon
+    void Remove(TMenuItem* item);
 
     std::vector<TMenuItem*> FItems;
     HWND FTrayWindow = 0;
