@@ -50,6 +50,13 @@ struct AcceleratedText {
     friend bool operator==(const AcceleratedText&, const AcceleratedText&) = default;
 };
 
+// An item of a menu: its caption, and whether it can be chosen.
+struct MenuItemData {
+    AcceleratedText Caption;
+    bool Enabled = true;
+    friend bool operator==(const MenuItemData&, const MenuItemData&) = default;
+};
+
 struct FontSpec {
     AnsiString Name;
     int PixelHeight = 15;  // character height in pixels
@@ -141,7 +148,8 @@ public:
     virtual void SetStyle(const FormStyle& style) = 0;
     // The window this one was opened over (null: none). It stands above
     // that one, in that one's band at least, as a window manager keeps a
-    // transient window above the window it belongs to.
+    // transient window above the window it belongs to; also where no
+    // program may raise a window itself (Wayland).
     virtual void SetOwner(FormPeer* owner) = 0;
     // To the top of its band, with the windows it owns above it; the
     // keyboard stays where it is.
@@ -192,7 +200,7 @@ public:
 class PopupMenuPeer {
 public:
     virtual ~PopupMenuPeer() = default;
-    virtual void Popup(TPoint at, const std::vector<AcceleratedText>& items) = 0;
+    virtual void Popup(TPoint at, const std::vector<MenuItemData>& items) = 0;
 };
 
 // ---------------------------------------------------------------- desktop
@@ -224,6 +232,14 @@ public:
     // goes, CN_TRAYHOSTCHANGED is reported to the application window; the
     // icons added stay, and a host that comes shows them.
     virtual bool HostPresent() = 0;
+    // The menu of the icon (window, id) for a tray host that draws an
+    // icon's menu itself (a StatusNotifierItem panel reads it over D-Bus);
+    // empty: none. Handed again whenever the items change, and kept while
+    // the icon comes and goes. The user's choice in it is reported to
+    // `window` as CN_TRAYMENUCHOICE, WParam the icon's id and LParam the
+    // item's index. A host that asks the program to open its own menu
+    // instead reports a right click, as any other host.
+    virtual void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) = 0;
 };
 
 class DesktopServices {
@@ -239,6 +255,10 @@ public:
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
+    // Whether the desktop itself leads the user back to a minimised window
+    // (a taskbar, a window list). Not on Wayland, where a program cannot
+    // bring its own minimised window back and many desktops list none.
+    virtual bool MinimizedWindowsReachable() = 0;
 };
 
 // ---------------------------------------------------------------- backend

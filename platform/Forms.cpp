@@ -131,8 +131,11 @@ void TForm::SetAboveStayOnTop(bool above)
 void TForm::SetOpenedOver(TForm* form)
 {
     FOpenedOver = form;
+    TForm* owner = form ? form : Screen->MainForm();
+    if (owner == this || FBorderStyle != bsDialog)
+        owner = nullptr;
     if (auto* peer = PeerAs<FormPeer>())
-        peer->SetOwner(form && FBorderStyle == bsDialog ? form->PeerAs<FormPeer>() : nullptr);
+        peer->SetOwner(owner ? owner->PeerAs<FormPeer>() : nullptr);
 }
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -369,6 +372,8 @@ void TScreen::ShowApplicationWindow(int command)
 {
     switch (command) {
     case SW_MINIMIZE:
+        if (!CurrentBackend().Desktop().MinimizedWindowsReachable() && !CurrentBackend().Tray().HostPresent())
+            break;
         FApplicationMinimized = true;
         for (TForm* f : FForms)
             if (f->GetVisible())

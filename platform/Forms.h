@@ -14,30 +14,32 @@
 // form asks OnCloseQuery first; closing the main form posts the quit
 // message.
 //
-// The screen also keeps the application window, which owns every form
-// and carries the application's taskbar button (on the main form's
-// window). Minimising it minimises every showing form and keeps the
-// button; hiding it takes the button away and leaves the forms as they
-// are; showing it normally brings both back. A form shown while it is
-// minimised shows normally, as a new owned window does. While no tray
-// host can show an icon, hiding keeps the button, so the user always
-// has a way back: also when the host goes away while the application
-// is hidden, until one comes again. The window manager's own moves are
-// the application's too: its minimise of any form minimises the
-// application window, and its restore of one restores it.
+// The screen also keeps the application window, which owns every form and
+// carries the application's taskbar button (on the main form's window).
+// Minimising it minimises every showing form and keeps the button; hiding
+// it takes the button away and leaves the forms as they are; showing it
+// normally brings both back. A form shown while it is minimised shows
+// normally, as a new owned window does. While no tray host can show an
+// icon, hiding keeps the button, so the user always has a way back: also
+// when the host goes away while the application is hidden, until one comes
+// again; and where the desktop leads to no minimised window either
+// (Wayland), minimising leaves the forms on the screen. The window
+// manager's own moves are the application's too: its minimise of any form
+// minimises the application window, and its restore of one restores it.
 //
 // Stacking and the keyboard follow modality. A form whose FormStyle is
 // fsStayOnTop stands above the forms that are not. A modal form stands
 // above every form its loop disables, stay-on-top ones included: it joins
 // the stay-on-top band when one of them is in it, a dialog (bsDialog)
-// belongs to the window it was opened over (the innermost modal form,
-// else the active form), and it has the keyboard; when its loop ends, the
-// form it was opened over is activated again. After a restore the modal
-// forms come back above the others, outermost first, and the innermost
-// has the keyboard. SetFocus, the foreground call and the window
-// manager's activation of a form disabled by a modal loop go to the
-// innermost modal form instead; none of them shows or raises a form that
-// is hidden or minimised.
+// belongs to the window it was opened over (the innermost modal form, else
+// the active form; else the main form, also while that is off the screen,
+// so that it stays above it when it comes back), and it has the keyboard;
+// when its loop ends, the form it was opened over is activated again. After
+// a restore the modal forms come back above the others, outermost first,
+// and the innermost has the keyboard. SetFocus, the foreground call and the
+// window manager's activation of a form disabled by a modal loop go to the
+// innermost modal form instead; none of them shows or raises a form that is
+// hidden or minimised.
 #pragma once
 
 #include "platform/Controls.h"

@@ -14,13 +14,79 @@ void TMenuItem::Click()
         OnClick(this);
 }
 
+TMenuItem::~TMenuItem()
+{
+    if (FMenu)
+        FMenu->Remove(this);
+}
+
+void TMenuItem::SetCaption(AnsiString value)
+{
+    if (value == FCaption)
+        return;
+    FCaption = std::move(value);
+    if (FMenu)
+        FMenu->Changed();
+}
+
+void TMenuItem::SetEnabled(bool value)
+{
+    if (value == FEnabled)
+        return;
+    FEnabled = value;
+    if (FMenu)
+        FMenu->Changed();
+}
+
 TPopupMenu::~TPopupMenu()
 {
     if (FPopupDestroyed)
         *FPopupDestroyed = true;
+    SetTrayIcon(0, 0);
+    for (TMenuItem* item : FItems)
+        item->FMenu = nullptr;
 }
 
-void TPopupMenu::Add(TMenuItem* item) { FItems.push_back(item); }
+void TPopupMenu::Add(TMenuItem* item)
+{
+    FItems.push_back(item);
+    item->FMenu = this;
+    Changed();
+}
+
+std::vector<MenuItemData> TPopupMenu::ItemData() const
+{
+    std::vector<MenuItemData> items;
+    for (const TMenuItem* item : FItems)
+        items.push_back({ParseAccelerators(item->FCaption), item->FEnabled});
+    return items;
+}
+
+void TPopupMenu::Changed()
+{
+    if (FTrayWindow)
+        CurrentBackend().Tray().SetMenu(FTrayWindow, FTrayId, ItemData());
+}
+
+void TPopupMenu::SetTrayIcon(HWND window, UINT id)
+{
+    if (window == FTrayWindow && id == FTrayId)
+        return;
+    if (FTrayWindow)
+        CurrentBackend().Tray().SetMenu(FTrayWindow, FTrayId, {});
+    FTrayWindow = window;
+    FTrayId = id;
+    Changed();
+}
+
+void TPopupMenu::ClickItem(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    TMenuItem* item = Items(index);
+    if (item->FEnabled)
+        MessageLoop::Current().Guard([item] { item->Click(); });
+}
 
 bool TPopupMenu::AdoptChild(TComponent* child)
 {
@@ -31,10 +97,17 @@ bool TPopupMenu::AdoptChild(TComponent* child)
     return true;
 }
 
+void TPopupMenu::Remove(TMenuItem* item)
+{
+    std::erase(FItems, item);
+    item->FMenu = nullptr;
+    Changed();
+}
+
 void TPopupMenu::Notification(TComponent* component, TOperation operation)
 {
-    if (operation == TOperation::opRemove)
-        std::erase(FItems, component);
+    if (operation == TOperation::opRemove && std::erase(FItems, component))
+        Changed();
 }
 
 void TPopupMenu::Popup(int X, int Y)
@@ -50,9 +123,6 @@ void TPopupMenu::Popup(int X, int Y)
         }
     });
     std::vector<TMenuItem*> shown = FItems;
-    std::vector<AcceleratedText> captions;
-    for (TMenuItem* item : shown)
-        captions.push_back(ParseAccelerators(item->Caption));
     FPopupDestroyed = &destroyed;
     struct Close {
         TPopupMenu* Menu;
@@ -67,15 +137,15 @@ void TPopupMenu::Popup(int X, int Y)
                 Menu->FPopupDestroyed = nullptr;
         }
     } close{this, handle, destroyed, CurrentBackend().CreatePopupMenu(handle)};
-    close.Peer->Popup({X, Y}, captions);
+    close.Peer->Popup({X, Y}, ItemData());
     while (!closed && !destroyed && !loop.Terminated())
         loop.HandleOne();
     if (destroyed || chosen < 0 || chosen >= static_cast<int>(shown.size()))
         return;
     // The chosen item, if it is still one of the menu's.
-    TMenuItem* item = shown[static_cast<size_t>(chosen)];
-    if (std::find(FItems.begin(), FItems.end(), item) != FItems.end())
-        loop.Guard([item] { item->Click(); });
+    const auto now = std::find(FItems.begin(), FItems.end(), shown[static_cast<size_t>(chosen)]);
+    if (now != FItems.end())
+        ClickItem(static_cast<int>(now - FItems.begin()));
 }
 
 const ClassInfo& TMenuItem::StaticClassInfo()
@@ -84,6 +154,7 @@ const ClassInfo& TMenuItem::StaticClassInfo()
         ClassBuilder<TMenuItem>("TMenuItem", TComponent::StaticClassInfo())
             .Creatable()
             .Prop("Caption", [](TMenuItem& m, const PropValue& v) { m.Caption = v.AsString(); })
+            .Prop("Enabled", [](TMenuItem& m, const PropValue& v) { m.Enabled = v.AsBool(); })
             .Prop("ShortCut", [](TMenuItem& m, const PropValue& v) { m.ShortCut = v.AsInt(); })
             .Event("OnClick", [](TMenuItem& m, TNotifyEvent e) { m.OnClick = std::move(e); })
             .Build();

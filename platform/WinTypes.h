@@ -69,6 +69,8 @@ enum : UINT {
     CN_ACTIVATEREQUEST,           // to the application window: the program was started again
                                   // in the same list folder, and that start has ended
     CN_TRAYHOSTCHANGED,           // to the application window: a tray host came or went
+    CN_TRAYMENUCHOICE,            // to a tray icon's window: an item chosen in the menu the tray
+                                  // host drew; WParam: the icon's id, LParam: the item's index
 
     // The window calls, delivered to the window's receiver.
     CM_SHOWWINDOW = WM_APP + 0x200,  // WParam: an SW_ command

@@ -40,6 +40,7 @@ TCustomWinTaskbar::TCustomWinTaskbar(TComponent* AOwner) : TComponent(AOwner)
 TCustomWinTaskbar::~TCustomWinTaskbar()
 {
     SetShowIcon(false);
+    SetPopUpMenu(nullptr);
     delete FIcon;
     if (FWindowHandle)
         DeallocateHWnd(FWindowHandle);
@@ -91,6 +92,10 @@ void TCustomWinTaskbar::WndProc(TMessage& Message)
 {
     TPoint cursor;
     GetCursorPos(&cursor);
+    if (Message.Msg == CN_TRAYMENUCHOICE) {
+        RunPopUpMenu([&Message](TPopupMenu& menu) { menu.ClickItem(static_cast<int>(Message.LParam)); });
+        return;
+    }
     if (Message.Msg != CallbackMessage) {
         Message.Result = DefWindowProcA(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
         return;
@@ -113,11 +118,25 @@ void TCustomWinTaskbar::WndProc(TMessage& Message)
 
 void TCustomWinTaskbar::DoPopup(int X, int Y)
 {
+    RunPopUpMenu([X, Y](TPopupMenu& menu) { menu.Popup(X, Y); });
+}
+
+void TCustomWinTaskbar::RunPopUpMenu(const std::function<void(TPopupMenu&)>& show)
+{
     if (!FPopUpMenu)
         return;
     SetForegroundWindow(FFormHandle);
-    FPopUpMenu->Popup(X, Y);
+    show(*FPopUpMenu);
     PostMessageA(FFormHandle, WM_USER, 0, 0);
+}
+
+void TCustomWinTaskbar::SetPopUpMenu(TPopupMenu* Value)
+{
+    if (FPopUpMenu && FWindowHandle)
+        FPopUpMenu->SetTrayIcon(0, 0);
+    FPopUpMenu = Value;
+    if (FPopUpMenu && FWindowHandle)
+        FPopUpMenu->SetTrayIcon(FWindowHandle, FIconData.uID);
 }
 
 void TCustomWinTaskbar::Notification(TComponent* AComponent, TOperation Operation)
@@ -201,7 +220,7 @@ const ClassInfo& TWinTaskbar::StaticClassInfo()
                            auto* menu = dynamic_cast<TPopupMenu*>(c);
                            if (!menu)
                                throw PropValue::ValueError{"not a pop-up menu"};
-                           t.FPopUpMenu = menu;
+                           t.SetPopUpMenu(menu);
                        })
             .Prop("ShowIcon", [](TWinTaskbar& t, const PropValue& v) { t.SetShowIcon(v.AsBool()); })
             .Build();

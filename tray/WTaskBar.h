@@ -9,6 +9,11 @@
 // hidden window of the component's own. TWinTaskbar publishes the
 // properties, reports a click on the left button's release and suppresses
 // the release that ends a double-click.
+//
+// The pop-up menu is also handed to the icon for a tray host that draws
+// the menu itself (a StatusNotifierItem panel): a choice there runs as a
+// choice in the program's own menu does, between the same foreground
+// change and posted message.
 #pragma once
 
 #include "platform/Vcl.h"
@@ -49,6 +54,12 @@ protected:
     void UpdateIcon();
     void WndProc(TMessage& Message);
     void DoPopup(int X, int Y);
+    void SetPopUpMenu(TPopupMenu* Value);
+
+private:
+    // The pop-up sequence around the menu's showing: `show` pops it up, or
+    // runs the choice a tray host's own menu made.
+    void RunPopUpMenu(const std::function<void(TPopupMenu&)>& show);
 };
 
 class TWinTaskbar : public TCustomWinTaskbar {
@@ -86,7 +97,7 @@ private:
     TNotifyEvent GetOnDblClick() const { return FOnDblClick; }
     void PutOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
     TPopupMenu* GetPopUpMenu() const { return FPopUpMenu; }
-    void PutPopUpMenu(TPopupMenu* Value) { FPopUpMenu = Value; }
+    void PutPopUpMenu(TPopupMenu* Value) { SetPopUpMenu(Value); }
     bool GetShowIcon() const { return FShowIcon; }
     void PutShowIcon(bool Value) { SetShowIcon(Value); }
 };

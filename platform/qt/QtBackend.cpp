@@ -19,11 +19,31 @@ namespace vcl {
 namespace {
 
 // Qt keeps argc and argv for the application's lifetime and reads options
-// such as -platform from them. It gets a fixed name and nothing else, so
-// the program's own command line never changes how Qt behaves.
+// such as -platform from them. It gets a fixed name, so the program's own
+// command line never changes how Qt behaves, and the window system the
+// desktop gives: in a Wayland session (WAYLAND_DISPLAY) Wayland itself,
+// X11 (through XWayland) only when Qt cannot open Wayland -- Qt on its own
+// would take X11 on some desktops. QT_QPA_PLATFORM, when set, decides.
 int gArgc = 1;
 char gArg0[] = "tokotoko-bell";
-char* gArgv[] = {gArg0, nullptr};
+char gPlatformOption[] = "-platform";
+char gWaylandFirst[] = "wayland;xcb";
+char* gArgv[] = {gArg0, nullptr, nullptr, nullptr};
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void ChoosePlatform()
+{
+    if (Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        gArgv[1] = gPlatformOption;
+        gArgv[2] = gWaylandFirst;
+        gArgc = 3;
+    }
+}
 
 // Qt's messages while the application is made, held back: when no
 // platform plugin can start, Qt says so over several lines and aborts.
@@ -53,6 +73,7 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 std::unique_ptr<QApplication> OpenApplication()
 {
     const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
+    ChoosePlatform();
     auto app = std::make_unique<QApplication>(gArgc, gArgv);
     qInstallMessageHandler(previous);
     std::lock_guard lock(gHeldLock);
@@ -84,14 +105,7 @@ QtBackend::QtBackend()
 
 QtBackend::~QtBackend() = default;
 
-bool QtBackend::DisplayAvailable()
-{
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
+bool QtBackend::DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
 bool QtBackend::TakeFolder()
 {

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QWindow>
 
@@ -71,6 +73,24 @@ public:
     // Qt.
     bool Minimize(const std::string& name) { return SetWindowState(name, Qt::WindowMinimized); }
     bool Restore(const std::string& name) { return SetWindowState(name, Qt::WindowNoState); }
+    // The exported menu's actions, as Qt hands them to D-Bus.
+    std::vector<std::string> TrayMenu()
+    {
+        std::vector<std::string> items;
+        if (auto* menu = Find<QMenu>("TrayMenu"))
+            for (const QAction* action : menu->actions())
+                items.push_back(action->text().replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")).toStdString() +
+                                (action->isEnabled() ? "" : " disabled"));
+        return items;
+    }
+    bool ChooseTrayMenuItem(int index)
+    {
+        auto* menu = Find<QMenu>("TrayMenu");
+        if (!menu || index < 0 || index >= menu->actions().size() || !menu->actions()[index]->isEnabled())
+            return false;
+        menu->actions()[index]->trigger();
+        return true;
+    }
 
 private:
     bool SetWindowState(const std::string& name, Qt::WindowState state)

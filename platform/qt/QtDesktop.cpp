@@ -1,6 +1,7 @@
 #include "platform/qt/QtDesktop.h"
 
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtWayland.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -59,6 +60,8 @@ TPoint QtDesktop::CursorPos()
     const QPoint at = QCursor::pos();
     return {at.x(), at.y()};
 }
+
+bool QtDesktop::MinimizedWindowsReachable() { return !OnWayland(); }
 
 TSize QtDesktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {

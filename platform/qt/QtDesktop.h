@@ -23,6 +23,7 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
+    bool MinimizedWindowsReachable() override;
 
 private:
     AnsiString FTitle;

@@ -4,6 +4,7 @@
 #include "platform/qt/QtPeers.h"
 
 #include "platform/qt/QtIcon.h"
+#include "platform/qt/QtWayland.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -229,14 +230,22 @@ void QtFormPeer::ApplyTaskbar()
 
 void QtFormPeer::SetMinimized(bool minimized)
 {
-    if (minimized)
+    if (minimized && OnWayland()) {
+        FUnmapped = FUnmapped || FWidget->isVisible();
+        FWidget->hide();
+    } else if (minimized) {
         FWidget->showMinimized();
-    else if (FWidget->isVisible())
+    } else if (std::exchange(FUnmapped, false)) {
         Show();
+        RemapTransientChildren(FWidget);
+    } else if (FWidget->isVisible()) {
+        Show();
+    }
 }
 
 void QtFormPeer::SetVisible(bool visible)
 {
+    FUnmapped = false;
     if (visible)
         Show();
     else
@@ -255,7 +264,10 @@ void QtFormPeer::SetFocus()
 {
     FActivationAsked = !FWidget->isActiveWindow();
     FWidget->raise();
-    FWidget->activateWindow();
+    if (OnWayland())
+        RequestActivation(FWidget);
+    else
+        FWidget->activateWindow();
 }
 
 // Painted by the form, not set through the palette: a palette change

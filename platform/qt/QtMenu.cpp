@@ -20,11 +20,23 @@ QtPopupMenuPeer::QtPopupMenuPeer(HWND handle, QtEventSource& events) : FMenu(new
 
 QtPopupMenuPeer::~QtPopupMenuPeer() { delete FMenu.data(); }
 
-void QtPopupMenuPeer::Popup(TPoint at, const std::vector<AcceleratedText>& items)
+void QtPopupMenuPeer::Popup(TPoint at, const std::vector<MenuItemData>& items)
 {
-    for (const AcceleratedText& item : items)
-        FMenu->addAction(MnemonicText(item));
+    SetMenuItems(*FMenu, items);
     FMenu->popup(QPoint(at.X, at.Y));
+}
+
+void SetMenuItems(QMenu& menu, const std::vector<MenuItemData>& items)
+{
+    QList<QAction*> actions = menu.actions();
+    for (qsizetype i = static_cast<qsizetype>(items.size()); i < actions.size(); ++i)
+        delete actions[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        QAction* action = at < actions.size() ? actions[at] : menu.addAction(QString());
+        action->setText(MnemonicText(items[i].Caption));
+        action->setEnabled(items[i].Enabled);
+    }
 }
 
 }  // namespace vcl

@@ -136,6 +136,9 @@ private:
     void ApplyTaskbar();
     void FromWindowManager(UINT msg, WPARAM wParam);
 
+    // Minimised on Wayland: unmapped, to be mapped anew when shown.
+    bool FUnmapped = false;
+
     TRect FBounds;
     QPointer<QWidget> FOwner;
     // Whether the layer asked for the window's activation (a show, a focus
@@ -197,12 +200,17 @@ class QtPopupMenuPeer final : public PopupMenuPeer {
 public:
     QtPopupMenuPeer(HWND handle, QtEventSource& events);
     ~QtPopupMenuPeer() override;
-    void Popup(TPoint at, const std::vector<AcceleratedText>& items) override;
+    void Popup(TPoint at, const std::vector<MenuItemData>& items) override;
 
 private:
     QPointer<QMenu> FMenu;
     int FChosen = -1;
 };
+
+// Makes the menu's actions show the items, in order: the actions there are
+// changed in place, so that a menu exported over D-Bus keeps its items'
+// ids and only tells what changed.
+void SetMenuItems(QMenu& menu, const std::vector<MenuItemData>& items);
 
 // The widget behind a peer of this backend.
 QWidget* WidgetOf(WindowPeer& peer);

@@ -1,6 +1,7 @@
 #include "platform/qt/QtTray.h"
 
 #include "platform/qt/QtIcon.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
 
 #include <QDBusConnection>
@@ -136,6 +137,40 @@ void QtNotificationArea::HostSeen(bool present)
     FOnHostChanged();
 }
 
+void QtNotificationArea::SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items)
+{
+    const Key key(window, id);
+    auto it = FMenus.find(key);
+    if (items.empty()) {
+        if (it == FMenus.end())
+            return;
+        if (auto icon = FIcons.find(key); icon != FIcons.end())
+            icon->second->setContextMenu(nullptr);
+        FMenus.erase(it);
+        return;
+    }
+    if (it == FMenus.end()) {
+        auto menu = std::make_unique<QMenu>();
+        menu->setObjectName(QStringLiteral("TrayMenu"));
+        QMenu* exported = menu.get();
+        QObject::connect(exported, &QMenu::triggered, exported, [this, key, exported](QAction* action) {
+            FEvents.Report(key.first, CN_TRAYMENUCHOICE, key.second, exported->actions().indexOf(action));
+        });
+        it = FMenus.emplace(key, std::move(menu)).first;
+    }
+    SetMenuItems(*it->second, items);
+    HandMenu(key);
+}
+
+void QtNotificationArea::HandMenu(const Key& key)
+{
+    const auto icon = FIcons.find(key);
+    const auto menu = FMenus.find(key);
+    if (icon != FIcons.end() && menu != FMenus.end() && FKind == HostKind::StatusNotifier &&
+        icon->second->contextMenu() != menu->second.get())
+        icon->second->setContextMenu(menu->second.get());
+}
+
 void QtNotificationArea::Show(QSystemTrayIcon& tray, const TrayIconData& icon)
 {
     tray.setIcon(IconFromFile(icon.IconFile));
@@ -145,7 +180,7 @@ void QtNotificationArea::Show(QSystemTrayIcon& tray, const TrayIconData& icon)
 
 bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
 {
-    const auto key = std::make_pair(icon.Window, icon.Id);
+    const Key key(icon.Window, icon.Id);
     auto it = FIcons.find(key);
     switch (command) {
     case TrayCommand::Add: {
@@ -175,8 +210,9 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
                              case QSystemTrayIcon::Unknown: break;
                              }
                          });
-        Show(*tray, icon);
         FIcons.emplace(key, std::move(tray));
+        HandMenu(key);
+        Show(*FIcons.at(key), icon);
         return true;
     }
     case TrayCommand::Modify:

@@ -4,8 +4,14 @@
 // the first object is made only when the first icon is added: a tray host
 // that starts after the program is still found. Qt's activations become
 // the Windows shell's mouse messages, in its order. Over
-// StatusNotifierItem a double-click is never reported; the menu is the
-// program's own, so "About" stays reachable everywhere.
+// StatusNotifierItem a double-click is never reported.
+//
+// The menu handed for an icon is a QMenu that is never shown: over
+// StatusNotifierItem Qt exports it as the item's DBusMenu, which panels
+// draw themselves; a choice there is reported, the QAction's index. A
+// panel that calls the item's ContextMenu gets a right click: the
+// program's own menu. Over XEmbed the menu is not handed to Qt, which
+// would pop it up on a right click besides the program's own.
 //
 // While icons are added, the host of the kind Qt picked is watched: the
 // owner of the _NET_SYSTEM_TRAY_S<screen> selection for XEmbed, a
@@ -18,12 +24,14 @@
 #include "platform/Backend.h"
 #include "platform/qt/QtEvents.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace vcl {
 
@@ -34,10 +42,14 @@ public:
 
     bool Notify(TrayCommand command, const TrayIconData& icon) override;
     bool HostPresent() override;
+    void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) override;
 
 private:
+    using Key = std::pair<HWND, UINT>;
     enum class HostKind { Undecided, StatusNotifier, XEmbed };
     void Show(QSystemTrayIcon& tray, const TrayIconData& icon);
+    // Hands the icon its exported menu, where the host draws it.
+    void HandMenu(const Key& key);
     // Asks whether a host of the kind in use is there; `answer` runs with
     // the result, at once or once the session bus has answered.
     void LookForHost(bool wait, const std::function<void(bool)>& answer);
@@ -48,7 +60,9 @@ private:
     HostKind FKind = HostKind::Undecided;
     bool FHostPresent = false;
     QTimer FWatch;
-    std::map<std::pair<HWND, UINT>, std::unique_ptr<QSystemTrayIcon>> FIcons;
+    // The menus outlive the icons they are handed to.
+    std::map<Key, std::unique_ptr<QMenu>> FMenus;
+    std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;
 };
 
 }  // namespace vcl

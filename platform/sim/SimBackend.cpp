@@ -162,20 +162,28 @@ public:
     }
 };
 
+// "Active(A), About(B)"; a disabled item in parentheses.
+std::string MenuText(const std::vector<MenuItemData>& items)
+{
+    std::string shown;
+    for (const MenuItemData& item : items) {
+        const std::string text = item.Caption.Shown.ToUtf8();
+        shown += (shown.empty() ? "" : ", ") + (item.Enabled ? text : "(" + text + ")");
+    }
+    return shown;
+}
+
 class SimPopupMenuPeer final : public PopupMenuPeer, public SimHandle {
 public:
     SimPopupMenuPeer(SimBackend& sim, HWND handle) : SimHandle{sim, handle} {}
     ~SimPopupMenuPeer() override { Sim.Remove(Handle); }
-    void Popup(TPoint at, const std::vector<AcceleratedText>& items) override
+    void Popup(TPoint at, const std::vector<MenuItemData>& items) override
     {
         SimBackend::Window& w = Sim.Record(Handle);
         w.MenuItems = items;
         w.MenuAt = at;
         w.Visible = true;
-        std::string shown;
-        for (const AcceleratedText& item : items)
-            shown += (shown.empty() ? "" : ", ") + item.Shown.ToUtf8();
-        Sim.Note("menu [" + shown + "] at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+        Sim.Note("menu [" + MenuText(items) + "] at " + std::to_string(at.X) + "," + std::to_string(at.Y));
     }
 };
 
@@ -550,6 +558,28 @@ bool SimBackend::Shell::Notify(TrayCommand command, const TrayIconData& icon)
         FSim.FTrayIcons.erase(key);
     else
         FSim.FTrayIcons[key] = icon;
+    return true;
+}
+
+void SimBackend::Shell::SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items)
+{
+    FSim.Note("tray menu [" + MenuText(items) + "]");
+    if (items.empty())
+        FSim.FTrayMenus.erase({window, id});
+    else
+        FSim.FTrayMenus[{window, id}] = items;
+}
+
+bool SimBackend::ChooseTrayMenuItem(int index, bool anyItem)
+{
+    if (FTrayIcons.empty())
+        return false;
+    const auto key = FTrayIcons.begin()->first;
+    const auto menu = FTrayMenus.find(key);
+    if (menu == FTrayMenus.end() || index < 0 || index >= static_cast<int>(menu->second.size()) ||
+        !(anyItem || menu->second[static_cast<size_t>(index)].Enabled))
+        return false;
+    FInput.push_back(Input(key.first, CN_TRAYMENUCHOICE, key.second, index));
     return true;
 }
 

@@ -69,7 +69,7 @@ public:
         HWND Owner = 0;  // a top-level window's: the window it belongs to
         int Activations = 0;  // a form's: how often the program activated it
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
-        std::vector<AcceleratedText> MenuItems;  // an open pop-up menu's
+        std::vector<MenuItemData> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
         std::string TextUtf8() const { return Text.ToUtf8(); }
         // On the screen for a person to see.
@@ -125,6 +125,11 @@ public:
     bool DoubleClickTrayIcon(Mouse button = Mouse::Left);
     // Chooses an item of the open pop-up menu, or closes it with none (-1).
     bool ChooseMenuItem(int index);
+    // Chooses an item of the tray icon's menu as a host that draws it
+    // itself does: false when no icon is in the tray or its menu has no
+    // such item. The host lets only enabled items be chosen; `anyItem`
+    // chooses a disabled one too, as a host that is slow to redraw may.
+    bool ChooseTrayMenuItem(int index, bool anyItem = false);
     // The program started again in the same list folder, as the shell
     // reports it to the application window. False when the layer named no
     // application window.
@@ -134,6 +139,8 @@ public:
     // change is reported to the application window, as a host that dies or
     // starts is; the icons added stay in the shell either way.
     void SetTrayHost(bool present);
+    // Whether the desktop lists minimised windows (Wayland: false).
+    void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
 
     // --- what is on the screen ---
     const Window* Find(const std::string& name) const;  // null if no such window exists now
@@ -149,6 +156,8 @@ public:
     // Every call of the notification area, and the icons in it now.
     const std::vector<TrayCall>& TrayCalls() const { return FTrayCalls; }
     const std::map<std::pair<HWND, UINT>, TrayIconData>& TrayIcons() const { return FTrayIcons; }
+    // The menus handed for tray hosts that draw them, by icon.
+    const std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>>& TrayMenus() const { return FTrayMenus; }
     // The open pop-up menu, or null.
     const Window* OpenMenu() const;
     // The focus order of a form's controls, as last set.
@@ -184,6 +193,7 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
+    bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -203,6 +213,7 @@ private:
         explicit Shell(SimBackend& sim) : FSim(sim) {}
         bool Notify(TrayCommand command, const TrayIconData& icon) override;
         bool HostPresent() override { return FSim.FTrayHost; }
+        void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) override;
 
     private:
         SimBackend& FSim;
@@ -230,8 +241,10 @@ private:
     int FBeeps = 0;
     Shell FTray{*this};
     bool FTrayHost = true;
+    bool FMinimizedWindowsReachable = true;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
+    std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>> FTrayMenus;
     TPoint FCursor;
     HWND FApplicationWindow = 0;
 };

@@ -57,6 +57,8 @@ TEST_F(About, BothWaysInOpenTheSameBoxAndItsButtonClosesIt)
         CheckTheBox("Form3");
         EXPECT_TRUE(Sim.Get("Form1").Showing());
         EXPECT_FALSE(Sim.Get("Form1").Enabled);
+        // Kept above the main window, where the window system needs telling.
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         EXPECT_TRUE(Sim.Click("Form3.Button1"));
     });
     Step(T(7, 30, 4), [&] {
@@ -67,6 +69,8 @@ TEST_F(About, BothWaysInOpenTheSameBoxAndItsButtonClosesIt)
     Step(T(7, 30, 5), [&] { OpenFromTheMenu(); });
     Step(T(7, 30, 6), [&] {
         CheckTheBox("Form3");
+        // Over the main window also while that is in the tray.
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         EXPECT_TRUE(Sim.Close("Form3"));
     });
     Step(T(7, 30, 7), [&] {
@@ -88,6 +92,7 @@ TEST_F(About, ASecondBoxOpensOnTopAndTheyGoInReverseOrder)
     Step(T(7, 30, 4), [&] {
         CheckTheBox("Form3", false);
         CheckTheBox("Form3_1");
+        EXPECT_EQ(Sim.Get("Form3_1").Owner, Sim.Get("Form3").Handle);
         EXPECT_FALSE(Sim.Get("Form3").Enabled);  // under the second one's modal loop
         EXPECT_EQ(Form3->Name.Bytes(), "Form3_1");
         EXPECT_FALSE(Sim.Click("Form3.Button1") && Sim.Get("Form3").Enabled);

@@ -80,6 +80,7 @@ class Desktop:
         self.last_click = 0.0
         self.display = None
         self.env = None
+        self._bus = None
 
     def __enter__(self):
         try:
@@ -107,14 +108,7 @@ class Desktop:
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
-        # A session bus of our own with the accessibility bus on it.
-        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
-            if line.startswith("DBUS_SESSION_BUS_PID="):
-                self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        self._start_session_bus()
         # Listening before any program starts: a program learns of listeners
         # that come later only asynchronously, and would not tell of a menu
         # it pops up meanwhile.
@@ -130,7 +124,20 @@ class Desktop:
         self.start_tray()
         return self
 
+    def _start_session_bus(self):
+        """A session bus of our own with the accessibility bus on it."""
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
+            if line.startswith("DBUS_SESSION_BUS_PID="):
+                self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+
     def __exit__(self, *exc):
+        if self._bus is not None:
+            self._bus.close_sync(None)
+            self._bus = None
         for p in reversed(self.procs):
             self._end(p)
         if getattr(self, "dbus_pid", None):
@@ -458,6 +465,49 @@ print("\n".join(t for t in texts if t))
         self.run(["xdotool", "mousemove", str(x), str(y)])
         if self._gdbus(name, path, "org.kde.StatusNotifierItem." + method, x, y) is None:
             raise AssertionError(f"{method} on {name}{path} failed")
+
+    def _call(self, dest, path, interface, method, args=None, reply=None):
+        """A D-Bus call on this desktop's session bus, with Gio: the reply's
+        values as Python ones (args and reply are GLib variant signatures)."""
+        from gi.repository import Gio, GLib
+        if self._bus is None:
+            self._bus = Gio.DBusConnection.new_for_address_sync(
+                self.env["DBUS_SESSION_BUS_ADDRESS"],
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+        params = GLib.Variant(args[0], args[1]) if args else None
+        out = self._bus.call_sync(dest, path, interface, method, params,
+                                  GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE, 5000, None)
+        return out.unpack() if out is not None else None
+
+    def sni_menu(self):
+        """The menu the StatusNotifierItem exports for panels that draw it
+        themselves, read as such a panel does (the item's Menu property, then
+        com.canonical.dbusmenu GetLayout): [(id, label, enabled)] of its
+        visible items, "_" marking an accelerator; [] when it exports none."""
+        name, path = self.wait_for(lambda: (items := self.sni_items()) and items[0], "a StatusNotifierItem")
+        (menu,) = self._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                             ("(ss)", ("org.kde.StatusNotifierItem", "Menu")))
+        if menu in ("/", "/NO_DBUSMENU"):
+            return []
+        self._call(name, menu, "com.canonical.dbusmenu", "AboutToShow", ("(i)", (0,)))
+        _, (_, _, children) = self._call(name, menu, "com.canonical.dbusmenu", "GetLayout",
+                                         ("(iias)", (0, -1, [])))
+        return [(child[0], child[1].get("label", ""), child[1].get("enabled", True)) for child in children
+                if child[1].get("visible", True) and child[1].get("type", "standard") == "standard"]
+
+    def sni_menu_click(self, label):
+        """Chooses the item labelled label (accelerator marks ignored) of the
+        exported menu, as a panel does on a click: the event "clicked"."""
+        from gi.repository import GLib
+        items = {l.replace("_", ""): i for i, l, _ in self.sni_menu()}
+        if label.replace("&", "") not in items:
+            raise AssertionError(f"no item {label!r} in the exported menu {list(items)}")
+        name, path = self.sni_items()[0]
+        (menu,) = self._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                             ("(ss)", ("org.kde.StatusNotifierItem", "Menu")))
+        self._call(name, menu, "com.canonical.dbusmenu", "Event",
+                   ("(isvu)", (items[label.replace("&", "")], "clicked", GLib.Variant("i", 0), 0)))
 
     # Pop-up menus
 

@@ -153,9 +153,9 @@ class InstalledFiles(unittest.TestCase):
         self.assertEqual(field("Version"), VERSION)
         depends = [alternative.split()[0] for alternative in field("Depends").split(", ")]
         # Found by dpkg-shlibdeps in the program; the sound library and the X11
-        # plugin, which it loads.
+        # and Wayland plugins, which it loads.
         for package in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libcanberra0",
-                        "qt6-qpa-plugins"):
+                        "qt6-qpa-plugins", "qt6-wayland"):
             self.assertIn(package, depends)
         # Installing runs nothing.
         control = subprocess.run(["dpkg-deb", "-I", DEB], check=True, capture_output=True, text=True).stdout

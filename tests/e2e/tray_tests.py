@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import Desktop
+from desktop import SNI_PANEL, Desktop
 
 BUS = "バス".encode("cp932")
 MAIN = "とことこべる"
@@ -91,6 +91,7 @@ class TrayBase:
         self.hide()
         items = self.open_tray_menu()
         self.assertEqual([i.name.replace("&", "") for i in items], ["Active(A)", "About(B)"])
+        self.assertEqual(len(self.desktop.popups()), 1)  # the program's own menu, and no other
         self.desktop.choose_menu_item(items, "Active(A)")
         self.wait_state(True, True, False, "the program back through the menu")
         self.assertIsNone(self.proc.poll())
@@ -159,6 +160,39 @@ class TrayOnXEmbed(TrayBase, unittest.TestCase):
 
 class TrayOnStatusNotifierItem(TrayBase, unittest.TestCase):
     TRAY = "sni"
+
+    def about_box_then_back(self, choose_about):
+        """choose_about() opens the about box from the tray; the box is the
+        program's, the program stays in the tray around it."""
+        d = self.desktop
+        choose_about()
+        box = d.wait_for(lambda: d.window("あばうと"), "the about box")
+        self.assertEqual(d.geometry(box)[2:], (220, 171))
+        d.wait_for(lambda: d.run(["xdotool", "getwindowfocus"]).strip() == box, "the box to have the keyboard")
+        d.run(["xdotool", "key", "Return"])
+        d.wait_for(lambda: not d.window("あばうと"), "the box to close")
+        self.wait_state(False, False, True, "the program still in the tray")
+
+    def test_the_exported_menu_reads_and_chooses_as_the_programs_own(self):
+        d = self.desktop
+        self.start()
+        self.hide()
+        self.assertEqual([item[1:] for item in d.sni_menu()], [("Active(_A)", True), ("About(_B)", True)])
+        self.about_box_then_back(lambda: d.sni_menu_click("About(&B)"))
+        d.sni_menu_click("Active(&A)")
+        self.wait_state(True, True, False, "the program back through the exported menu")
+        self.assertIsNone(self.proc.poll())
+
+    def test_the_panel_draws_the_programs_menu(self):
+        d = self.desktop
+        self.start()
+        self.hide()
+        items = d.open_menu(lambda: d.click_tray_icon("right"), app=SNI_PANEL)
+        items = [i._replace(name=i.name.replace("_", "")) for i in items]
+        self.assertEqual([i.name for i in items], ["Active(A)", "About(B)"])
+        if self.SHOTS:
+            d.screenshot(os.path.join(self.SHOTS, "sni-panel-menu.png"))
+        self.about_box_then_back(lambda: d.choose_menu_item(items, "About(B)"))
 
 
 class NoTrayHost(unittest.TestCase):

@@ -84,13 +84,69 @@ TEST_F(Residing, HideThenALeftClickOrTheMenuBringsItBack)
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->MenuAt, (vcl::TPoint{1000, 750}));
         ASSERT_EQ(menu->MenuItems.size(), 2u);
-        EXPECT_EQ(menu->MenuItems[0].Shown.ToUtf8(), "Active(A)");
-        EXPECT_EQ(menu->MenuItems[1].Shown.ToUtf8(), "About(B)");
+        EXPECT_EQ(menu->MenuItems[0].Caption.Shown.ToUtf8(), "Active(A)");
+        EXPECT_EQ(menu->MenuItems[1].Caption.Shown.ToUtf8(), "About(B)");
         EXPECT_EQ(Now(), Residence::InTray);
         EXPECT_TRUE(Sim.ChooseMenuItem(0));
     });
     Step(T(7, 30, 6), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
     Program.RunUntil(T(7, 30, 7));
+}
+
+// A panel that draws the icon's menu itself (StatusNotifierItem) shows the
+// same two items, and its choices do what the program's own menu does.
+TEST_F(Residing, APanelsOwnDrawingOfTheMenuBringsItBackAndOpensTheAboutBox)
+{
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        ASSERT_EQ(Sim.TrayMenus().size(), 1u);
+        const auto& items = Sim.TrayMenus().begin()->second;
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].Caption.Shown.ToUtf8(), "Active(A)");
+        EXPECT_EQ(items[1].Caption.Shown.ToUtf8(), "About(B)");
+        EXPECT_TRUE(items[0].Enabled && items[1].Enabled);
+        EXPECT_TRUE(Sim.ChooseTrayMenuItem(1));
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_TRUE(Sim.Get("Form3").Showing());
+        EXPECT_EQ(Sim.OpenMenu(), nullptr);
+        EXPECT_TRUE(Sim.Click("Form3.Button1"));
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Sim.Find("Form3"), nullptr);
+        EXPECT_EQ(Now(), Residence::InTray);
+        EXPECT_TRUE(Sim.ChooseTrayMenuItem(0));
+    });
+    Step(T(7, 30, 5), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
+    Program.RunUntil(T(7, 30, 6));
+}
+
+// Without a tray host, hiding only minimises, with the taskbar button as
+// the way back; where the desktop leads to no minimised window either
+// (Wayland), the window stays on the screen: never lost. The alert's
+// acknowledgement likewise.
+TEST_F(Residing, WithoutATrayHostHidingNeverLosesTheWindow)
+{
+    for (bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "minimised windows listed" : "minimised windows not listed");
+        SimProgram program(testing_support::At(7, 34, 50));
+        program.WriteFile("time.dat", "07:45\r\n");
+        program.WriteFile("trans.dat", "\x83\x6F\x83\x58\r\n");
+        vcl::SimBackend& sim = program.Sim;
+        sim.SetTrayHost(false);
+        sim.SetMinimizedWindowsReachable(reachable);
+        auto expectWayBack = [&] {
+            const auto& main = sim.Get("Form1");
+            EXPECT_TRUE(main.InTaskbar);
+            EXPECT_EQ(main.Showing(), !reachable);
+            EXPECT_EQ(main.Minimized, reachable);
+        };
+        sim.At(sim.Time(7, 34, 51), [&] { EXPECT_TRUE(sim.Click("Form1.Button2")); });
+        sim.At(sim.Time(7, 34, 52), expectWayBack);
+        sim.At(sim.Time(7, 35, 3), [&] { EXPECT_TRUE(sim.Click("Form2.Button1")); });
+        sim.At(sim.Time(7, 35, 4), expectWayBack);
+        program.RunUntil(sim.Time(7, 35, 5));
+    }
 }
 
 TEST_F(Residing, AnAlertFromEitherStateShowsTheMainWindowBehindItAndEndsInTheTray)

@@ -17,10 +17,15 @@
 //     bool Above(upper, lower): form `upper` stands above form `lower`;
 //     bool Minimize(form), Restore(form): the window manager's own moves,
 //         as from a title-bar button or a taskbar.
+//     std::vector<std::string> TrayMenu(): the items of the menu handed for
+//         the tray, as a host that draws it reads them ("About(B)", a
+//         disabled one with " disabled" after it); ChooseTrayMenuItem(index):
+//         that host's choice of an enabled item; false if there is none.
 #pragma once
 
 #include "platform/Application.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -266,11 +271,53 @@ TYPED_TEST_P(BackendConformance, TheWindowManagersMinimiseAndRestoreAreTheApplic
     Screen->SetMainForm(nullptr);
 }
 
+TYPED_TEST_P(BackendConformance, ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice)
+{
+    using Items = std::vector<std::string>;
+    TMenuItem active(nullptr), about(nullptr);
+    active.Caption = "&Active";
+    about.Caption = "About(&B)";
+    TPopupMenu menu(nullptr);
+    menu.Add(&active);
+    menu.Add(&about);
+    UINT icon = 0;
+    int chosen = -1;
+    const HWND window = AllocateHWnd([&](TMessage& message) {
+        if (message.Msg == CN_TRAYMENUCHOICE) {
+            icon = static_cast<UINT>(message.WParam);
+            chosen = static_cast<int>(message.LParam);
+        }
+    });
+    menu.SetTrayIcon(window, 7);
+    EXPECT_EQ(this->H.TrayMenu(), (Items{"Active", "About(B)"}));
+    // The host shows the menu of an icon it shows.
+    NotificationArea& tray = this->H.Backend().Tray();
+    const TrayIconData shown{window, 7, WM_USER, {}, {}};
+    ASSERT_TRUE(tray.Notify(TrayCommand::Add, shown));
+    // Changed in place: a caption, the enabled state; then one more item.
+    about.Enabled = false;
+    active.Caption = "Back(&K)";
+    EXPECT_EQ(this->H.TrayMenu(), (Items{"Back(K)", "About(B) disabled"}));
+    TMenuItem more(nullptr);
+    more.Caption = "&More";
+    menu.Add(&more);
+    EXPECT_EQ(this->H.TrayMenu(), (Items{"Back(K)", "About(B) disabled", "More"}));
+    ASSERT_TRUE(this->H.ChooseTrayMenuItem(2));
+    EXPECT_TRUE(this->RunUntil([&] { return chosen >= 0; }));
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(icon, 7u);
+    menu.SetTrayIcon(0, 0);
+    EXPECT_EQ(this->H.TrayMenu(), Items{});
+    EXPECT_TRUE(tray.Notify(TrayCommand::Delete, shown));
+    DeallocateHWnd(window);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst,
                             InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
                             VisibilityEnablingAndFocusReachTheScreen,
                             AModalLoopRefusesInputToTheOtherFormsAndFiresTimers,
                             AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard,
-                            TheWindowManagersMinimiseAndRestoreAreTheApplications);
+                            TheWindowManagersMinimiseAndRestoreAreTheApplications,
+                            ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice);
 
 }  // namespace conformance

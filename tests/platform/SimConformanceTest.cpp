@@ -30,6 +30,15 @@ public:
     }
     bool Minimize(const std::string& name) { return Sim.Minimize(name); }
     bool Restore(const std::string& name) { return Sim.Restore(name); }
+    std::vector<std::string> TrayMenu()
+    {
+        std::vector<std::string> items;
+        if (!Sim.TrayMenus().empty())
+            for (const vcl::MenuItemData& item : Sim.TrayMenus().begin()->second)
+                items.push_back(item.Caption.Shown.ToUtf8() + (item.Enabled ? "" : " disabled"));
+        return items;
+    }
+    bool ChooseTrayMenuItem(int index) { return Sim.ChooseTrayMenuItem(index); }
 
     vcl::SimBackend Sim{vcl::TDateTime::Encode(2026, 12, 1, 7, 0)};
 };

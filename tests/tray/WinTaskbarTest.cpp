@@ -128,8 +128,8 @@ TEST_F(Tray, RightPressPopsTheMenuUpAtTheCursorAndPostsToTheForm)
         if (const auto* open = Sim.OpenMenu()) {
             EXPECT_EQ(open->MenuAt, (TPoint{1000, 750}));
             ASSERT_EQ(open->MenuItems.size(), 1u);
-            EXPECT_EQ(open->MenuItems[0].Shown.Bytes(), "Active(A)");
-            EXPECT_EQ(open->MenuItems[0].AcceleratorAt, 7);
+            EXPECT_EQ(open->MenuItems[0].Caption.Shown.Bytes(), "Active(A)");
+            EXPECT_EQ(open->MenuItems[0].Caption.AcceleratorAt, 7);
             Sim.ChooseMenuItem(0);
         }
     };
@@ -157,6 +157,68 @@ TEST_F(Tray, AMenuDestroyedBeforeItsComponentIsForgotten)
     Notify({WM_RBUTTONDOWN, WM_RBUTTONUP});
     EXPECT_TRUE(Seen.empty());
     EXPECT_EQ(Sim.OpenMenu(), nullptr);
+}
+
+// A tray host that draws the icon's menu itself reads the items from the
+// menu handed to it, sees every change, and a choice there runs between
+// the same foreground change and posted message as one in the program's
+// own menu; a disabled item is refused.
+TEST_F(Tray, TheMenuIsHandedToAHostThatDrawsItAndItsChoiceRunsAsTheOwnMenus)
+{
+    auto* menu = new TPopupMenu(Form);
+    auto* active = new TMenuItem(Form);
+    active->Caption = "Active(&A)";
+    active->OnClick = [this](TObject*) { Seen.push_back("active"); };
+    auto* about = new TMenuItem(Form);
+    about->Caption = "About(&B)";
+    about->OnClick = [this](TObject*) { Seen.push_back("about"); };
+    menu->Add(active);
+    menu->Add(about);
+    Taskbar->PopUpMenu = menu;
+    Taskbar->Icon = &Picture;
+    Taskbar->ShowIcon = true;
+    const auto exported = [&] {
+        std::vector<std::string> items;
+        const auto it = Sim.TrayMenus().find({Taskbar->IconData().hWnd, 0});
+        if (it != Sim.TrayMenus().end())
+            for (const MenuItemData& item : it->second)
+                items.push_back(item.Caption.Shown.ToUtf8() + "@" + std::to_string(item.Caption.AcceleratorAt) +
+                                (item.Enabled ? "" : " disabled"));
+        return items;
+    };
+    EXPECT_EQ(exported(), (std::vector<std::string>{"Active(A)@7", "About(B)@6"}));
+    about->Enabled = false;
+    active->Caption = "&Back";
+    EXPECT_EQ(exported(), (std::vector<std::string>{"Back@0", "About(B)@6 disabled"}));
+
+    Form->Show();
+    const auto run = [&] {
+        Sim.StopAt(TDateTime(Sim.Clock().LocalMs() + 500));
+        try {
+            for (;;)
+                Application->HandleMessage();
+        } catch (const SimStop&) {
+        }
+    };
+    Seen.clear();
+    EXPECT_FALSE(Sim.ChooseTrayMenuItem(1));
+    ASSERT_TRUE(Sim.ChooseTrayMenuItem(0));
+    run();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"foreground", "active", "posted WM_USER"}));
+    Seen.clear();
+    ASSERT_TRUE(Sim.ChooseTrayMenuItem(1, true));  // a host slow to grey it
+    run();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"foreground", "posted WM_USER"}));
+
+    // An item gone, then the menu taken away or destroyed: the host is told.
+    delete about;
+    EXPECT_EQ(exported(), (std::vector<std::string>{"Back@0"}));
+    Taskbar->PopUpMenu = nullptr;
+    EXPECT_TRUE(exported().empty());
+    Taskbar->PopUpMenu = menu;
+    EXPECT_EQ(exported().size(), 1u);
+    delete menu;
+    EXPECT_TRUE(Sim.TrayMenus().empty());
 }
 
 TEST_F(Tray, ShowIconMakesOneShellCallEveryTime)
