@@ -85,7 +85,7 @@ TComboBox::~TComboBox() { delete Items; }
 void TComboBox::ItemsChanged()
 {
     if (auto* peer = PeerAs<ComboBoxPeer>())
-        peer->SetItems(Items->Items());
+        peer->SetItems(Items->Shared());
     // A change of the items leaves nothing chosen, as a reloaded list would.
     if (FItemIndex >= Items->Count())
         SetItemIndex(-1);
@@ -131,7 +131,7 @@ void TComboBox::InitPeer()
     TWinControl::InitPeer();
     auto* peer = PeerAs<ComboBoxPeer>();
     peer->SetStyle(FStyle != csDropDownList, MaxLength);
-    peer->SetItems(Items->Items());
+    peer->SetItems(Items->Shared());
     peer->SetItemIndex(FItemIndex);
     if (FStyle == csDropDown)
         peer->SetEditText(FText);

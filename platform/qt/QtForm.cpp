@@ -5,6 +5,7 @@
 
 #include "platform/qt/QtIcon.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -89,12 +90,55 @@ FormWidget::FormWidget(std::function<void()> onClose) : FOnClose(std::move(onClo
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+FormWidget::~FormWidget() = default;
+
 void FormWidget::SetBackground(const QColor& color)
 {
     if (color == FBackground)
         return;
     FBackground = color;
-    update();
+    if (FBackdrop && !FBackdrop->Within())
+        FBackdrop.reset();
+    if (!FBackdrop && isVisible())
+        FBackdrop = XBackdrop::Under(this, color);
+    else if (FBackdrop)
+        FBackdrop->Fill(color);
+    if (!FBackdrop) {
+        update();
+        return;
+    }
+    // Where the controls show through, the form's own picture is seen:
+    // the controls are painted again over the new colour.
+    const QRegion controls = childrenRegion();
+    FBackdrop->Cut(controls);
+    update(controls);
+}
+
+bool FormWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool FormWidget::eventFilter(QObject*, QEvent* event)
+{
+    // The holes in the backdrop follow the controls.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (FBackdrop)
+            FBackdrop->Cut(childrenRegion());
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void FormWidget::closeEvent(QCloseEvent* event)

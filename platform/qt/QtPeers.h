@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/qt/QtBackdrop.h"
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtText.h"
 
@@ -91,18 +92,24 @@ protected:
 };
 
 // A form's window: it paints its own background, and asks before closing.
+// A shown form that changes its colour does so on X through a backdrop
+// (QtBackdrop.h) from then on, repainting only what its controls cover.
 class FormWidget final : public QWidget {
 public:
     explicit FormWidget(std::function<void()> onClose);
+    ~FormWidget() override;
     void SetBackground(const QColor& color);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> FOnClose;
     QColor FBackground = Qt::white;
+    std::unique_ptr<XBackdrop> FBackdrop;
 };
 
 // A top-level form. Closing it is the layer's decision: the request is
@@ -155,7 +162,7 @@ public:
     QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
     void SetColor(TColor color) override;
     void SetStyle(bool editable, int maxLength) override;
-    void SetItems(const std::vector<AnsiString>& items) override;
+    void SetItems(TextList items) override;
     void SetItemIndex(int index) override;
     void SetEditText(const AnsiString& text) override;
 };
