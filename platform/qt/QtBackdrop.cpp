@@ -6,6 +6,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -13,10 +14,6 @@
 
 namespace vcl {
 namespace {
-
-// The largest a window can be: the backdrop is clipped to its form, and
-// never needs to follow the form's size.
-constexpr uint16_t Everywhere = 0x7FFF;
 
 // The form's visual: how a colour becomes a pixel value.
 const xcb_visualtype_t* VisualOf(xcb_connection_t* connection, xcb_window_t window)
@@ -43,12 +40,23 @@ uint32_t Component(int value, uint32_t mask)
     return static_cast<uint32_t>(value) * (mask >> shift) / 255 << shift;
 }
 
+// A widget's size in the device pixels of its window.
+QSize DeviceSize(const QWidget* widget)
+{
+    const qreal scale = widget->devicePixelRatioF();
+    return {std::max(1, static_cast<int>(std::ceil(widget->width() * scale))),
+            std::max(1, static_cast<int>(std::ceil(widget->height() * scale)))};
+}
+
 }  // namespace
 
 struct XBackdrop::Window {
     xcb_connection_t* Connection;
     xcb_window_t Parent, Id;
     const xcb_visualtype_t* Visual;
+    // As large as the form: the server's fill costs more for a larger
+    // window, even where the form clips it.
+    QSize Size;
 
     uint32_t Pixel(const QColor& color) const
     {
@@ -69,10 +77,12 @@ std::unique_ptr<XBackdrop> XBackdrop::Under(const QWidget* form, const QColor& c
     const xcb_visualtype_t* visual = VisualOf(connection, parent);
     if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
         return nullptr;
-    auto window = std::make_unique<Window>(Window{connection, parent, xcb_generate_id(connection), visual});
+    const QSize size = DeviceSize(form);
+    auto window = std::make_unique<Window>(Window{connection, parent, xcb_generate_id(connection), visual, size});
     const uint32_t values[] = {window->Pixel(color)};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window->Id, parent, 0, 0, Everywhere, Everywhere, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window->Id, parent, 0, 0, static_cast<uint16_t>(size.width()),
+                      static_cast<uint16_t>(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL, values);
     const uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
     xcb_configure_window(connection, window->Id, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
     std::unique_ptr<XBackdrop> backdrop(new XBackdrop(form, std::move(window)));
@@ -104,7 +114,7 @@ void XBackdrop::Cut(const QRegion& holes)
     FCut = true;
     FHoles = holes;
     // In device pixels, widened to whole ones: a control is never covered.
-    const qreal scale = qGuiApp->devicePixelRatio();
+    const qreal scale = FForm->devicePixelRatioF();
     std::vector<xcb_rectangle_t> rectangles;
     for (const QRect& r : holes) {
         const auto left = static_cast<int>(std::floor(r.left() * scale)), top = static_cast<int>(std::floor(r.top() * scale));
@@ -113,7 +123,8 @@ void XBackdrop::Cut(const QRegion& holes)
         rectangles.push_back({static_cast<int16_t>(left), static_cast<int16_t>(top),
                               static_cast<uint16_t>(right - left), static_cast<uint16_t>(bottom - top)});
     }
-    const xcb_rectangle_t whole = {0, 0, Everywhere, Everywhere};
+    const xcb_rectangle_t whole = {0, 0, static_cast<uint16_t>(FWindow->Size.width()),
+                                   static_cast<uint16_t>(FWindow->Size.height())};
     xcb_shape_rectangles(FWindow->Connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
                          FWindow->Id, 0, 0, 1, &whole);
     if (!rectangles.empty())
@@ -124,10 +135,17 @@ void XBackdrop::Cut(const QRegion& holes)
 
 void XBackdrop::Fill(const QColor& color)
 {
+    if (const QSize size = DeviceSize(FForm); size != FWindow->Size) {
+        FWindow->Size = size;
+        const uint32_t extent[] = {static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height())};
+        xcb_configure_window(FWindow->Connection, FWindow->Id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             extent);
+        FCut = false;
+        Cut(FHoles);
+    }
     const uint32_t values[] = {FWindow->Pixel(color)};
     xcb_change_window_attributes(FWindow->Connection, FWindow->Id, XCB_CW_BACK_PIXEL, values);
     xcb_clear_area(FWindow->Connection, 0, FWindow->Id, 0, 0, 0, 0);
-    xcb_flush(FWindow->Connection);
 }
 
 }  // namespace vcl
