@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <iconv.h>
 #include <unistd.h>
@@ -88,14 +89,17 @@ int64_t BytesOf(const std::vector<vcl::AnsiString>& items)
     return bytes;
 }
 
-// Every item turned into UTF-16, as a combo box asks for it, one string
-// each.
+// Every item turned into UTF-16, as a combo box asks for it, one new
+// buffer each (as the Qt backend writes into a string it has made).
 void BM_ShownText(benchmark::State& state, Encoding encoding)
 {
     const std::vector<vcl::AnsiString>& items = ItemsOf(encoding);
     for (auto _ : state)
-        for (const vcl::AnsiString& item : items)
-            benchmark::DoNotOptimize(item.ToUtf16());
+        for (const vcl::AnsiString& item : items) {
+            const auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(item.Length()));
+            benchmark::DoNotOptimize(item.ToUtf16(buffer.get()));
+            benchmark::DoNotOptimize(buffer.get());
+        }
     state.SetBytesProcessed(state.iterations() * BytesOf(items));
 }
 BENCHMARK_CAPTURE(BM_ShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);

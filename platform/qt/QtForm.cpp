@@ -99,19 +99,33 @@ void FormWidget::SetBackground(const QColor& color)
     FBackground = color;
     if (FBackdrop && !FBackdrop->Within())
         FBackdrop.reset();
-    if (!FBackdrop && isVisible())
+    if (!FBackdrop && isVisible()) {
         FBackdrop = XBackdrop::Under(this, color);
-    else if (FBackdrop)
-        FBackdrop->Fill(color);
+        FBackdropFilled = true;
+    } else {
+        FBackdropFilled = false;
+    }
     if (!FBackdrop) {
         update();
         return;
     }
     // Where the controls show through, the form's own picture is seen:
-    // the controls are painted again over the new colour.
+    // the controls are painted again over the new colour, and the backdrop
+    // is filled as they are, so that the server has both at once and fills
+    // when the painting is done.
     const QRegion controls = childrenRegion();
     FBackdrop->Cut(controls);
-    update(controls);
+    if (controls.isEmpty())
+        FillBackdrop();
+    else
+        update(controls);
+}
+
+void FormWidget::FillBackdrop()
+{
+    if (FBackdrop && !FBackdropFilled)
+        FBackdrop->Fill(FBackground);
+    FBackdropFilled = true;
 }
 
 bool FormWidget::event(QEvent* event)
@@ -149,6 +163,7 @@ void FormWidget::closeEvent(QCloseEvent* event)
 
 void FormWidget::paintEvent(QPaintEvent* event)
 {
+    FillBackdrop();
     QPainter painter(this);
     painter.fillRect(event->rect(), FBackground);
 }

@@ -107,9 +107,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FillBackdrop();
+
     std::function<void()> FOnClose;
     QColor FBackground = Qt::white;
     std::unique_ptr<XBackdrop> FBackdrop;
+    bool FBackdropFilled = true;  // with FBackground
 };
 
 // A top-level form. Closing it is the layer's decision: the request is
