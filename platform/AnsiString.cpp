@@ -148,9 +148,9 @@ namespace {
 
 // Decodes CP932 to `at` through the table: ASCII is widened a word at a
 // time, each other character is handed to `put` (U+FFFD for a byte that
-// makes none). `Unit` is char or char16_t; the output has room for
-// `maxUnits` units a byte, `maxUnits` being at least what `put` writes
-// for one character.
+// makes none). `Unit` is char or char16_t; the output has room, for every
+// byte, for as many units as `put` writes for one character (one at the
+// least). Returns the end of what was written.
 template <class Unit, class Put>
 Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
 {
