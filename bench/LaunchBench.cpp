@@ -1,13 +1,25 @@
-// Start-up of the real program against the plain-Qt anchor
-// (PlainQtAnchor.cpp), on a private Xvfb with no window manager: from the
-// start of the process until its window is mapped, paired round by round,
-// and reported as medians of the per-round figures and their ratio.
+// Start-up of the real program against the plain-Qt anchors
+// (PlainQtAnchor.cpp: as it stands, and with its Japanese font set on the
+// application, "font_anchor"), on a private Xvfb with no window manager:
+// from the start of the process until its window is mapped, paired round by
+// round, and reported as medians of the per-round figures and their ratios.
 //   BM_LaunchToMapped/lists:0   the example lists
-//   BM_LaunchToMapped/lists:1   a full time.dat: 32767 lines of 4095 bytes
-//   BM_InstructionsToMapped     user-space instructions under callgrind
-//                               (load-independent; needs valgrind); the
-//                               profiles are left in the working folder as
-//                               callgrind.program.out and callgrind.anchor.out
+//   BM_LaunchToMapped/lists:1   a full time.dat: 32767 lines of 4095 bytes;
+//                               held_ratio is the program's peak memory
+//                               past its peak with the example lists, over
+//                               the list's bytes
+//   BM_InstructionsToMapped/accessibility:0|1
+//                               user-space instructions under callgrind
+//                               (load-independent; needs valgrind), without
+//                               and with an accessibility bus that the
+//                               programs talk to; the profiles are left in
+//                               the working folder as callgrind.program.out,
+//                               callgrind.anchor.out, callgrind.font_anchor.out
+//   BM_FlashOnX                 CPU time per flash of a 1920 x 1080 alert, of
+//                               the flashing process and of the X server
+//                               (flash_probe), against the same alert
+//                               repainted whole by the toolkit, a palette
+//                               flash and a bare X window
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -18,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,12 +79,12 @@ pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder)
 // is seen on the root window itself.
 class Display {
 public:
-    Display()
+    explicit Display(const char* screen = "1280x1024x24")
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
             throw std::runtime_error("pipe failed");
-        FServer = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+        FServer = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten",
                          "tcp"},
                         {});
         close(pipeFds[1]);
@@ -96,6 +109,7 @@ public:
         waitpid(FServer, nullptr, 0);
     }
     const std::string& Name() const { return FName; }
+    pid_t Server() const { return FServer; }
 
     // Waits until a top-level window is mapped; false after `timeout`.
     bool WaitForMap(std::chrono::milliseconds timeout)
@@ -124,17 +138,68 @@ private:
     xcb_window_t FRoot = 0;
 };
 
+// A session bus of its own with the accessibility bus on it, as a desktop
+// with a screen reader has, and Qt told to use it.
+class AccessibilityBus {
+public:
+    AccessibilityBus()
+    {
+        FILE* launch = popen("dbus-launch --sh-syntax", "r");
+        char line[512];
+        while (launch && std::fgets(line, sizeof line, launch)) {
+            std::string text(line);
+            const auto value = [&](const std::string& name) {
+                return text.substr(name.size() + 1, text.find(';') - name.size() - 1);
+            };
+            if (text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) {
+                std::string address = value("DBUS_SESSION_BUS_ADDRESS");
+                std::erase(address, '\'');
+                setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+            } else if (text.rfind("DBUS_SESSION_BUS_PID=", 0) == 0) {
+                FBus = std::stoi(value("DBUS_SESSION_BUS_PID"));
+            }
+        }
+        if (launch)
+            pclose(launch);
+        if (FBus <= 0)
+            throw std::runtime_error("dbus-launch failed");
+        FLauncher = Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, {});
+        // The launcher takes its name on the bus within a moment.
+        for (int i = 0; i < 50 && std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                                              "--method org.a11y.Bus.GetAddress >/dev/null 2>&1") != 0;
+             ++i)
+            usleep(100000);
+        unsetenv("NO_AT_BRIDGE");
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    }
+    ~AccessibilityBus()
+    {
+        kill(FLauncher, SIGTERM);
+        waitpid(FLauncher, nullptr, 0);
+        kill(FBus, SIGTERM);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        setenv("NO_AT_BRIDGE", "1", 1);
+    }
+
+private:
+    pid_t FBus = -1, FLauncher = -1;
+};
+
 // Every run gets the same surroundings: the private display, a fresh
 // runtime folder (so no other copy is found), no accessibility bus.
 class Bench {
 public:
-    Bench() : FTemp(fs::temp_directory_path() / ("tokotoko-launch-" + std::to_string(getpid())))
+    explicit Bench(const char* screen = "1280x1024x24")
+        : FDisplay(screen), FTemp(fs::temp_directory_path() / ("tokotoko-launch-" + std::to_string(getpid())))
     {
         fs::create_directories(FTemp / "runtime");
         fs::permissions(FTemp / "runtime", fs::perms::owner_all);
         setenv("DISPLAY", FDisplay.Name().c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (FTemp / "runtime").c_str(), 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("WAYLAND_DISPLAY");
     }
@@ -174,9 +239,11 @@ public:
         return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
     }
 
+    const Display& Screen() const { return FDisplay; }
+
 private:
-    fs::path FTemp;
     Display FDisplay;
+    fs::path FTemp;
 };
 
 double Median(std::vector<double> values)
@@ -188,34 +255,49 @@ double Median(std::vector<double> values)
 
 const std::vector<std::string> Program = {TOKOTOKO_PROGRAM};
 const std::vector<std::string> Anchor = {TOKOTOKO_ANCHOR};
+const std::vector<std::string> FontAnchor = {TOKOTOKO_FONT_ANCHOR};
 
 void BM_LaunchToMapped(benchmark::State& state)
 {
     Bench bench;
-    const fs::path lists = bench.Lists(state.range(0) != 0);
+    const bool full = state.range(0) != 0;
+    const fs::path lists = bench.Lists(full), examples = bench.Lists(false);
+    const std::vector<std::string>* const commands[] = {&Program, &Anchor, &FontAnchor};
     // The first start of each fills the disk and font caches.
-    bench.Launch(Program, lists);
-    bench.Launch(Anchor, lists);
-    std::vector<double> ours, theirs, ratio, oursMiB, theirsMiB;
+    for (const auto* command : commands)
+        bench.Launch(*command, lists);
+    std::vector<double> ms[3], mib[3], ratio[3], mibRatio[3], held;
     for (auto _ : state) {
-        const bool anchorFirst = ours.size() % 2;
-        const Run first = bench.Launch(anchorFirst ? Anchor : Program, lists);
-        const Run second = bench.Launch(anchorFirst ? Program : Anchor, lists);
-        const Run& program = anchorFirst ? second : first;
-        const Run& anchor = anchorFirst ? first : second;
-        state.SetIterationTime(program.Ms / 1000);
-        ours.push_back(program.Ms);
-        theirs.push_back(anchor.Ms);
-        ratio.push_back(program.Ms / anchor.Ms);
-        oursMiB.push_back(program.PeakMiB);
-        theirsMiB.push_back(anchor.PeakMiB);
+        // Each round in another order.
+        const size_t round = ms[0].size();
+        Run runs[3];
+        for (size_t i = 0; i < 3; ++i) {
+            const size_t which = (i + round) % 3;
+            runs[which] = bench.Launch(*commands[which], lists);
+        }
+        for (size_t which = 0; which < 3; ++which) {
+            ms[which].push_back(runs[which].Ms);
+            mib[which].push_back(runs[which].PeakMiB);
+            ratio[which].push_back(runs[0].Ms / runs[which].Ms);
+            mibRatio[which].push_back(runs[0].PeakMiB / runs[which].PeakMiB);
+        }
+        if (full) {
+            const double listMiB = static_cast<double>(fs::file_size(lists / "time.dat")) / (1024 * 1024);
+            held.push_back((runs[0].PeakMiB - bench.Launch(Program, examples).PeakMiB) / listMiB);
+        }
+        state.SetIterationTime(runs[0].Ms / 1000);
     }
-    state.counters["ms"] = Median(ours);
-    state.counters["anchor_ms"] = Median(theirs);
-    state.counters["ratio"] = Median(ratio);
-    state.counters["MiB"] = Median(oursMiB);
-    state.counters["anchor_MiB"] = Median(theirsMiB);
-    state.counters["MiB_ratio"] = Median(oursMiB) / Median(theirsMiB);
+    const char* const names[] = {"", "anchor_", "font_anchor_"};
+    for (size_t which = 0; which < 3; ++which) {
+        state.counters[std::string(names[which]) + "ms"] = Median(ms[which]);
+        state.counters[std::string(names[which]) + "MiB"] = Median(mib[which]);
+        if (which != 0) {
+            state.counters[std::string(names[which]) + "ratio"] = Median(ratio[which]);
+            state.counters[std::string(names[which]) + "MiB_ratio"] = Median(mibRatio[which]);
+        }
+    }
+    if (full)
+        state.counters["held_ratio"] = Median(held);
 }
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(1)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -244,17 +326,77 @@ void BM_InstructionsToMapped(benchmark::State& state)
         return;
     }
     Bench bench;
+    std::optional<AccessibilityBus> accessibility;
+    if (state.range(0) != 0)
+        accessibility.emplace();
     const fs::path lists = bench.Lists(false);
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, fontTheirs = 0;
     for (auto _ : state) {
         ours = InstructionsToMapped(bench, Program, lists, "program");
         theirs = InstructionsToMapped(bench, Anchor, lists, "anchor");
+        fontTheirs = InstructionsToMapped(bench, FontAnchor, lists, "font_anchor");
     }
     state.counters["Minstr"] = ours / 1e6;
     state.counters["anchor_Minstr"] = theirs / 1e6;
-    state.counters["ratio"] = ours / theirs;
+    state.counters["anchor_ratio"] = ours / theirs;
+    state.counters["font_anchor_Minstr"] = fontTheirs / 1e6;
+    state.counters["font_anchor_ratio"] = ours / fontTheirs;
 }
-BENCHMARK(BM_InstructionsToMapped)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_InstructionsToMapped)->ArgName("accessibility")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// CPU time per flash, in ms, of the probe and of the X server.
+struct FlashCost {
+    double Client, Server;
+};
+
+FlashCost Flash(const Bench& bench, const char* mode, int flashes)
+{
+    const std::string command = std::string(TOKOTOKO_FLASH_PROBE) + " " + mode + " " +
+                                std::to_string(bench.Screen().Server()) + " " + std::to_string(flashes);
+    FILE* probe = popen(command.c_str(), "r");
+    FlashCost cost{};
+    const bool read = probe && std::fscanf(probe, "%lf %lf", &cost.Client, &cost.Server) == 2;
+    if (probe)
+        pclose(probe);
+    if (!read)
+        throw std::runtime_error(std::string("flash_probe ") + mode + " failed");
+    return cost;
+}
+
+void BM_FlashOnX(benchmark::State& state)
+{
+    Bench bench("1920x1080x24");
+    constexpr int Flashes = 300;
+    const char* const modes[] = {"program", "repaint", "palette", "xlib"};
+    std::vector<double> client[4], server[4], clientRatio[4], serverRatio[4];
+    for (auto _ : state) {
+        FlashCost costs[4];
+        // Each round in another order, so that no one of them always
+        // follows the same neighbour.
+        const size_t round = client[0].size();
+        for (size_t i = 0; i < 4; ++i) {
+            const size_t mode = (i + round) % 4;
+            costs[mode] = Flash(bench, modes[mode], Flashes);
+        }
+        for (size_t mode = 0; mode < 4; ++mode) {
+            client[mode].push_back(costs[mode].Client);
+            server[mode].push_back(costs[mode].Server);
+            clientRatio[mode].push_back(costs[0].Client / costs[mode].Client);
+            serverRatio[mode].push_back(costs[0].Server / costs[mode].Server);
+        }
+        state.SetIterationTime((costs[0].Client + costs[0].Server) / 1000);
+    }
+    for (size_t mode = 0; mode < 4; ++mode) {
+        const std::string name = mode == 0 ? "" : std::string(modes[mode]) + "_";
+        state.counters[name + "client_ms"] = Median(client[mode]);
+        state.counters[name + "server_ms"] = Median(server[mode]);
+        if (mode != 0) {
+            state.counters["client_ratio_" + std::string(modes[mode])] = Median(clientRatio[mode]);
+            state.counters["server_ratio_" + std::string(modes[mode])] = Median(serverRatio[mode]);
+        }
+    }
+}
+BENCHMARK(BM_FlashOnX)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

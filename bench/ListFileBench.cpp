@@ -1,6 +1,8 @@
 // What cutting list texts into items costs, in each encoding, against a
-// plain memchr split of the same bytes into strings; and reading the
-// largest list a file can fill (32767 lines of 4095 bytes) from disk.
+// plain memchr split of the same bytes into strings; what turning the items
+// into the UTF-16 a toolkit shows costs, against glibc's converter doing
+// the same; and reading the largest list a file can fill (32767 lines of
+// 4095 bytes) from disk.
 // Run: build/bench/tokotoko_bench --benchmark_filter=List
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
@@ -9,6 +11,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
+
+#include <iconv.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +70,61 @@ void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
 BENCHMARK_CAPTURE(BM_MemchrSplit, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemchrSplit, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemchrSplit, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+
+// The items of a list in each encoding, as the layer holds them.
+const std::vector<vcl::AnsiString>& ItemsOf(Encoding encoding)
+{
+    static std::vector<vcl::AnsiString> items[3];
+    std::vector<vcl::AnsiString>& made = items[static_cast<int>(encoding)];
+    if (made.empty())
+        made = vcl::SplitListText(Text(encoding), vcl::TStrings::MaxItems).Items;
+    return made;
+}
+
+int64_t BytesOf(const std::vector<vcl::AnsiString>& items)
+{
+    int64_t bytes = 0;
+    for (const vcl::AnsiString& item : items)
+        bytes += item.Length();
+    return bytes;
+}
+
+// Every item turned into UTF-16, as a combo box asks for it, one new
+// buffer each (as the Qt backend writes into a string it has made).
+void BM_ShownText(benchmark::State& state, Encoding encoding)
+{
+    const std::vector<vcl::AnsiString>& items = ItemsOf(encoding);
+    for (auto _ : state)
+        for (const vcl::AnsiString& item : items) {
+            const auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(item.Length()));
+            benchmark::DoNotOptimize(item.ToUtf16(buffer.get()));
+            benchmark::DoNotOptimize(buffer.get());
+        }
+    state.SetBytesProcessed(state.iterations() * BytesOf(items));
+}
+BENCHMARK_CAPTURE(BM_ShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
+
+// The same by glibc's converter.
+void BM_IconvShownText(benchmark::State& state, Encoding encoding)
+{
+    const std::vector<vcl::AnsiString>& items = ItemsOf(encoding);
+    const iconv_t converter = iconv_open("UTF-16LE", "CP932");
+    for (auto _ : state)
+        for (const vcl::AnsiString& item : items) {
+            std::u16string out(static_cast<size_t>(item.Length()), u'\0');
+            auto* in = const_cast<char*>(item.c_str());
+            size_t inLeft = static_cast<size_t>(item.Length()), outLeft = out.size() * 2;
+            auto* at = reinterpret_cast<char*>(out.data());
+            iconv(converter, &in, &inLeft, &at, &outLeft);
+            out.resize(out.size() - outLeft / 2);
+            benchmark::DoNotOptimize(out);
+        }
+    iconv_close(converter);
+    state.SetBytesProcessed(state.iterations() * BytesOf(items));
+}
+BENCHMARK_CAPTURE(BM_IconvShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IconvShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFullListFile(benchmark::State& state)
 {

@@ -1,9 +1,12 @@
 // The yardstick for start-up: the main window as a plain Qt program would
 // make it, with the same widgets, texts, lists and icon, and nothing of
 // ours. It reads time.dat and trans.dat from the folder it starts in, as
-// UTF-8 lines, the way such a program would.
+// UTF-8 lines, the way such a program would. Built twice: as it stands
+// (plain_qt_anchor), and setting its Japanese font on the application the
+// ordinary way (plain_qt_font_anchor, with TOKOTOKO_ANCHOR_FONT).
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -45,6 +48,9 @@ QComboBox* Combo(QWidget* parent, const QStringList& items, bool editable, int l
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+#ifdef TOKOTOKO_ANCHOR_FONT
+    QApplication::setFont(QFont(QStringLiteral(TOKOTOKO_ANCHOR_FONT)));
+#endif
     QWidget window;
     window.setWindowTitle(QString::fromUtf8("とことこべる"));
     window.setWindowIcon(QIcon(QStringLiteral(TOKOTOKO_ANCHOR_ICON)));

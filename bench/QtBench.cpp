@@ -89,16 +89,16 @@ void BM_PaletteFlash(benchmark::State& state)
 }
 BENCHMARK(BM_PaletteFlash)->Name("BM_Flash/anchor")->Unit(benchmark::kMillisecond);
 
-// A full list of departure times with a note each, as CP932 items and as
-// the UTF-8 lines a plain program would read.
-const std::vector<AnsiString>& Items()
+// A full list of departure times with a note each, as CP932 items shared
+// with the combo box, and as the UTF-8 lines a plain program would read.
+const vcl::TextList& Items()
 {
-    static const std::vector<AnsiString> items = [] {
-        std::vector<AnsiString> made;
+    static const vcl::TextList items = [] {
+        auto made = std::make_shared<std::vector<AnsiString>>();
         for (int i = 0; i < 32767; ++i) {
             char time[8];
             std::snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
-            made.push_back(AnsiString::FromUtf8(std::string(time) + " 駅前発 快速"));
+            made->push_back(AnsiString::FromUtf8(std::string(time) + " 駅前発 快速"));
         }
         return made;
     }();
@@ -114,14 +114,14 @@ void BM_FillCombo(benchmark::State& state)
         combo->SetItems(Items());
         benchmark::DoNotOptimize(combo);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Items().size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Items()->size()));
 }
 BENCHMARK(BM_FillCombo)->Name("BM_FillCombo/program")->Unit(benchmark::kMillisecond);
 
 void BM_FillPlainCombo(benchmark::State& state)
 {
     std::vector<std::string> lines;
-    for (const AnsiString& item : Items())
+    for (const AnsiString& item : *Items())
         lines.push_back(item.ToUtf8());
     QWidget window;
     for (auto _ : state) {

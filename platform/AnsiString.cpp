@@ -146,40 +146,54 @@ AnsiString AnsiString::FromUtf8(std::string_view utf8)
 
 namespace {
 
-// Decodes CP932 into `out` through the table: ASCII runs are copied, each
-// other character is handed to `put` (U+FFFD for a byte that makes none).
-// `Out` is std::string or std::u16string; `maxUnits` is the most units
-// `put` writes for one character.
-template <class Out, class Put>
-Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
+// Decodes CP932 to `at` through the table: ASCII is widened a word at a
+// time, each other character is handed to `put` (U+FFFD for a byte that
+// makes none). `Unit` is char or char16_t; the output has room, for every
+// byte, for as many units as `put` writes for one character (one at the
+// least). Returns the end of what was written.
+template <class Unit, class Put>
+Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
 {
-    CharacterTable& characters = Characters();
-    Out out;
-    out.resize(in.size() * maxUnits);
-    auto* at = out.data();
-    for (size_t i = 0; i < in.size();) {
-        const auto b = static_cast<unsigned char>(in[i]);
+    CharacterTable& table = Characters();
+    // In a local: a store through the output could change the vector.
+    const char16_t* const entries = table.Entries();
+    const auto character = [&](uint32_t code) {
+        const char16_t c = entries[code];
+        return c != CharacterTable::NotWorkedOut ? c : table.WorkOut(code);
+    };
+    const char* p = in.data();
+    const char* const end = p + in.size();
+    while (p < end) {
+        const auto b = static_cast<unsigned char>(*p);
         if (b < 0x80) {
-            const size_t run = AsciiRunLength(in.data() + i, in.data() + in.size());
-            at = std::copy_n(in.data() + i, run, at);
-            i += run;
+            if (end - p < 8) {
+                *at++ = static_cast<Unit>(b);
+                ++p;
+                continue;
+            }
+            // All eight are written; as many as are ASCII count, and the
+            // rest is written over next (each byte has a unit's room).
+            for (int k = 0; k < 8; ++k)
+                at[k] = static_cast<Unit>(static_cast<unsigned char>(p[k]));
+            const size_t run = AsciiRunLength(p, end);
+            at += run;
+            p += run;
             continue;
         }
         char16_t c = NoCharacter;
-        if (IsCp932LeadByte(b) && i + 1 < in.size())
-            c = characters.Of(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(in[i + 1])));
+        if (IsCp932LeadByte(b) && end - p >= 2)
+            c = character(static_cast<uint32_t>(b << 8 | static_cast<unsigned char>(p[1])));
         if (c != NoCharacter) {
-            i += 2;
+            p += 2;
         } else {
             // A lone byte, or a lead byte whose trail makes no character:
             // the converter replaces that one byte and goes on after it.
-            c = characters.Of(b);
-            i += 1;
+            c = character(b);
+            p += 1;
         }
         at = put(at, c == NoCharacter ? u'\uFFFD' : c);
     }
-    out.resize(static_cast<size_t>(at - out.data()));
-    return out;
+    return at;
 }
 
 }  // namespace
@@ -187,32 +201,43 @@ Out DecodeCp932(std::string_view in, size_t maxUnits, Put put)
 std::string AnsiString::ToUtf8() const
 {
     // A byte becomes at most three: a half-width katakana, or U+FFFD.
-    return DecodeCp932<std::string>(FBytes, 3, [](char* at, char16_t c) {
-        const std::string utf8 = EncodeUtf8(c);
-        return std::copy(utf8.begin(), utf8.end(), at);
+    std::string out;
+    out.resize(FBytes.size() * 3);
+    const char* const end = DecodeCp932(FBytes, out.data(), [](char* at, char16_t c) { return EncodeUtf8(c, at); });
+    out.resize(static_cast<size_t>(end - out.data()));
+    return out;
+}
+
+size_t AnsiString::ToUtf16(char16_t* out) const
+{
+    const char16_t* const end = DecodeCp932(FBytes, out, [](char16_t* at, char16_t c) {
+        *at = c;
+        return at + 1;
     });
+    return static_cast<size_t>(end - out);
 }
 
 std::u16string AnsiString::ToUtf16() const
 {
-    return DecodeCp932<std::u16string>(FBytes, 1, [](char16_t* at, char16_t c) {
-        *at = c;
-        return at + 1;
-    });
+    std::u16string out;
+    out.resize(FBytes.size());
+    out.resize(ToUtf16(out.data()));
+    return out;
+}
+
+size_t Cp932EdgeBefore(std::string_view text, size_t at)
+{
+    // The byte after one that starts no character is an edge, whether that
+    // byte stood alone or ended a pair; the lead bytes after it pair off.
+    size_t leads = 0;
+    while (leads < at && IsCp932LeadByte(static_cast<unsigned char>(text[at - leads - 1])))
+        ++leads;
+    return at - leads % 2;
 }
 
 std::string_view Cp932Prefix(std::string_view text, size_t maxBytes)
 {
-    if (text.size() <= maxBytes)
-        return text;
-    size_t i = 0;
-    while (i < maxBytes) {
-        const size_t width = IsCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-        if (i + width > maxBytes)
-            break;
-        i += width;
-    }
-    return text.substr(0, i);
+    return text.size() <= maxBytes ? text : text.substr(0, Cp932EdgeBefore(text, maxBytes));
 }
 
 bool IsValidUtf8(std::string_view s)
@@ -255,14 +280,8 @@ bool IsValidUtf8(std::string_view s)
 
 std::string EncodeUtf8(char32_t c)
 {
-    const auto continuation = [&](int shift) { return static_cast<char>(0x80 | (c >> shift & 0x3F)); };
-    if (c < 0x80)
-        return std::string(1, static_cast<char>(c));
-    if (c < 0x800)
-        return {static_cast<char>(0xC0 | c >> 6), continuation(0)};
-    if (c < 0x10000)
-        return {static_cast<char>(0xE0 | c >> 12), continuation(6), continuation(0)};
-    return {static_cast<char>(0xF0 | c >> 18), continuation(12), continuation(6), continuation(0)};
+    char bytes[4];
+    return std::string(bytes, EncodeUtf8(c, bytes));
 }
 
 void ConvertUtf8ToCp932(std::string& text)
@@ -281,14 +300,17 @@ void ConvertUtf8ToCp932(std::string& text)
     // one or two.
     const auto put = [&](uint16_t code) {
         const bool two = code > 0xFF;
-        out[0] = static_cast<char>(two ? code >> 8 : code);
-        out[1] = static_cast<char>(code & 0xFF);
+        const char bytes[2] = {static_cast<char>(two ? code >> 8 : code), static_cast<char>(code & 0xFF)};
+        std::memcpy(out, bytes, 2);
         out += two ? 2 : code != 0;
     };
     while (in < end) {
-        if (const char32_t c = end - in >= 3 ? CommonThreeByteUtf8(in) : 0) {
-            put(bmp(c));
-            in += 3;
+        // Kana and kanji come in runs.
+        if (end - in >= 3 && CommonThreeByteUtf8(in) != 0) {
+            do {
+                put(bmp(CommonThreeByteUtf8(in)));
+                in += 3;
+            } while (end - in >= 3 && CommonThreeByteUtf8(in) != 0);
             continue;
         }
         const auto lead = static_cast<unsigned char>(*in);

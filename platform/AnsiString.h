@@ -12,8 +12,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcl {
 
@@ -52,10 +54,17 @@ public:
     std::string ToUtf8() const;
     // The same as UTF-16, as toolkits hold text.
     std::u16string ToUtf16() const;
+    // The same, written to `out`, which has room for Length() units (no
+    // byte makes more than one); returns the units written.
+    size_t ToUtf16(char16_t* out) const;
 
 private:
     std::string FBytes;
 };
+
+// A list of texts made once and then only read, shared by whoever shows
+// it: a list and the native control that shows it hold the same items.
+using TextList = std::shared_ptr<const std::vector<AnsiString>>;
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
@@ -64,6 +73,10 @@ inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) |
 // The longest prefix of CP932 text of at most `maxBytes` bytes that does not
 // end inside a two-byte character.
 std::string_view Cp932Prefix(std::string_view text, size_t maxBytes);
+// The last character edge at or before `at` (at most the text's length): a
+// lead byte just before `at` starts a character that needs the byte at
+// `at`, whether or not the text goes on.
+size_t Cp932EdgeBefore(std::string_view text, size_t at);
 
 // How many bytes the UTF-8 sequence that `lead` starts takes: 1 for ASCII,
 // 2 to 4 for the lead byte of a well-formed sequence, 0 for a byte that
@@ -123,6 +136,15 @@ inline char32_t CommonThreeByteUtf8(const char* sequence)
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
     return char32_t{lead & 0x0Fu} << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
 }
+// The index of the first byte, in memory order, of a word of eight whose
+// high bit `marks` sets (marks is not 0).
+inline size_t FirstMarkedByte(uint64_t marks)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(marks)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(marks)) / 8;
+}
 // How many ASCII bytes start [p, end), where *p is one: up to a word's
 // worth, found in one step.
 inline size_t AsciiRunLength(const char* p, const char* end)
@@ -132,14 +154,44 @@ inline size_t AsciiRunLength(const char* p, const char* end)
     uint64_t word;
     std::memcpy(&word, p, 8);
     const uint64_t high = word & 0x8080808080808080u;
-    if (high == 0)
-        return 8;
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<size_t>(std::countr_zero(high)) / 8;
-    else
-        return static_cast<size_t>(std::countl_zero(high)) / 8;
+    return high == 0 ? 8 : FirstMarkedByte(high);
 }
-// The UTF-8 sequence of a character up to U+10FFFF.
+// The first byte of [p, end) that is not ASCII, or end: sixteen bytes a step.
+inline const char* SkipAscii(const char* p, const char* end)
+{
+    constexpr uint64_t high = 0x8080808080808080u;
+    for (uint64_t words[2]; end - p >= 16; p += 16) {
+        std::memcpy(words, p, 16);
+        if (((words[0] | words[1]) & high) != 0)
+            break;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        p += AsciiRunLength(p, end);
+    return p;
+}
+// The UTF-8 sequence of a character up to U+10FFFF, written at `out` (room
+// for four bytes); returns the end of what was written.
+inline char* EncodeUtf8(char32_t c, char* out)
+{
+    const auto continuation = [&](int shift) { return static_cast<char>(0x80 | (c >> shift & 0x3F)); };
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = continuation(0);
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = continuation(6);
+        *out++ = continuation(0);
+    } else {
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = continuation(12);
+        *out++ = continuation(6);
+        *out++ = continuation(0);
+    }
+    return out;
+}
+// The same as a string.
 std::string EncodeUtf8(char32_t c);
 // UTF-8 -> CP932 where the text stands, with FromUtf8's result: CP932 never
 // takes more bytes than the UTF-8 it comes from, so the string only shrinks.

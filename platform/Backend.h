@@ -175,7 +175,14 @@ public:
 class ComboBoxPeer : public WindowPeer {
 public:
     virtual void SetStyle(bool editable, int maxLength) = 0;
-    virtual void SetItems(const std::vector<AnsiString>& items) = 0;
+    // The list is the layer's own, shared and never changed: a changed
+    // list comes as a new one.
+    virtual void SetItems(TextList items) = 0;
+    // A list made for this peer alone.
+    void SetItems(std::vector<AnsiString> items)
+    {
+        SetItems(std::make_shared<const std::vector<AnsiString>>(std::move(items)));
+    }
     virtual void SetItemIndex(int index) = 0;  // -1: none, the edit text stays
     virtual void SetEditText(const AnsiString& text) = 0;
 };

@@ -73,20 +73,27 @@ bool TComponent::AdoptChild(TComponent*) { return false; }
 const AnsiString& TStrings::Strings(int i) const
 {
     static const AnsiString empty;
-    return i >= 0 && i < Count() ? FItems[static_cast<size_t>(i)] : empty;
+    return i >= 0 && i < Count() ? (*FItems)[static_cast<size_t>(i)] : empty;
 }
 
 int TStrings::IndexOf(const AnsiString& s) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), s);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    auto it = std::find(FItems->begin(), FItems->end(), s);
+    return it == FItems->end() ? -1 : static_cast<int>(it - FItems->begin());
+}
+
+std::vector<AnsiString>& TStrings::Writable()
+{
+    if (FItems.use_count() > 1)
+        FItems = std::make_shared<std::vector<AnsiString>>(*FItems);
+    return *FItems;
 }
 
 void TStrings::Clear()
 {
-    if (FItems.empty())
+    if (FItems->empty())
         return;
-    FItems.clear();
+    FItems = std::make_shared<std::vector<AnsiString>>();
     Changed();
 }
 
@@ -94,7 +101,7 @@ int TStrings::Add(const AnsiString& s)
 {
     if (Count() >= MaxItems)
         throw EStringListError();
-    FItems.push_back(s);
+    Writable().push_back(s);
     Changed();
     return Count() - 1;
 }
@@ -104,7 +111,7 @@ void TStrings::Assign(std::vector<AnsiString> items)
     const bool full = items.size() > static_cast<size_t>(MaxItems);
     if (full)
         items.resize(static_cast<size_t>(MaxItems));
-    FItems = std::move(items);
+    FItems = std::make_shared<std::vector<AnsiString>>(std::move(items));
     Changed();
     if (full)
         throw EStringListError();

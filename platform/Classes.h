@@ -115,10 +115,13 @@ private:
 // A list of texts. Notifies its owner after every change through OnChange.
 class TStrings {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return static_cast<int>(FItems->size()); }
     // The item at an index; the empty text for an index that names none.
     const AnsiString& Strings(int i) const;
-    const std::vector<AnsiString>& Items() const { return FItems; }
+    const std::vector<AnsiString>& Items() const { return *FItems; }
+    // The items as a list that stays as it is: a change of this one after
+    // makes a new list.
+    TextList Shared() const { return FItems; }
     int IndexOf(const AnsiString& s) const;
     void Clear();
     int Add(const AnsiString& s);
@@ -142,7 +145,10 @@ private:
         if (OnChange)
             OnChange();
     }
-    std::vector<AnsiString> FItems;
+    // Changed in place only while no one shares it.
+    std::vector<AnsiString>& Writable();
+    // Held once: shared with the native control that shows the list.
+    std::shared_ptr<std::vector<AnsiString>> FItems = std::make_shared<std::vector<AnsiString>>();
 };
 
 }  // namespace vcl

@@ -3,7 +3,6 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,29 +29,25 @@ constexpr size_t ReadBytes = 128 * 1024;
 
 constexpr uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
 
-// The index of the first byte, in memory order, whose high bit `marks` sets.
-size_t FirstMarkedByte(uint64_t marks)
-{
-    const int bit = std::endian::native == std::endian::little ? std::countr_zero(marks) : std::countl_zero(marks);
-    return static_cast<size_t>(bit / 8);
-}
+// Marks every byte of a word below 0x0E (CR, LF, NUL, tab, a few other
+// controls, all rare in text) and at most a 0x0E next to one.
+uint64_t MarkLowBytes(uint64_t word) { return (word - EveryByte(0x0E)) & ~word & EveryByte(0x80); }
 
-// The first CR, LF or NUL in [p, end), or end. Eight bytes at a time: the
-// word test marks every byte below 0x0E (the three, tab, a few other
-// controls, all rare in text) and at most a 0x0E next to one, so each mark
-// is looked at closer and the scan goes on after a false one.
+// The first CR, LF or NUL in [p, end), or end. Sixteen bytes at a time:
+// each mark of the word test is looked at closer, and the scan goes on
+// after a false one.
 const char* FindLineEnd(const char* p, const char* end)
 {
     while (p < end) {
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            const uint64_t below = (word - EveryByte(0x0E)) & ~word & EveryByte(0x80);
-            if (below == 0) {
-                p += 8;
+        if (end - p >= 16) {
+            uint64_t words[2];
+            std::memcpy(words, p, 16);
+            const uint64_t first = MarkLowBytes(words[0]), second = MarkLowBytes(words[1]);
+            if ((first | second) == 0) {
+                p += 16;
                 continue;
             }
-            p += FirstMarkedByte(below);
+            p += first != 0 ? FirstMarkedByte(first) : 8 + FirstMarkedByte(second);
         }
         if (*p == '\r' || *p == '\n' || *p == '\0')
             return p;
@@ -70,16 +65,7 @@ bool IsControlOrPrivateUse(char32_t c)
 // How much of a line its item keeps: at most MaxLineBytes bytes, never
 // ending inside a two-byte character; a lead byte that ends the line has
 // lost its second byte and goes too.
-size_t ItemLength(std::string_view line)
-{
-    if (line.size() > MaxLineBytes)
-        return Cp932Prefix(line, MaxLineBytes).size();
-    if (line.empty() || !IsCp932LeadByte(static_cast<unsigned char>(line.back())))
-        return line.size();
-    // Whether that last byte starts a character shows only from the start.
-    const size_t whole = Cp932Prefix(line, line.size() - 1).size();
-    return whole == line.size() - 1 ? whole : line.size();
-}
+size_t ItemLength(std::string_view line) { return Cp932EdgeBefore(line, std::min(line.size(), size_t{MaxLineBytes})); }
 
 class FileDescriptor {
 public:
@@ -121,13 +107,15 @@ void Utf8Evidence::Add(std::string_view piece)
         }
     }
     while (p < end && !refuted) {
-        if (end - p >= 3 && CommonThreeByteUtf8(p) != 0) {
-            wide = true;
-            p += 3;
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            p = SkipAscii(p, end);
             continue;
         }
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            p += AsciiRunLength(p, end);
+        if (end - p >= 3 && CommonThreeByteUtf8(p) != 0) {
+            wide = true;
+            do
+                p += 3;
+            while (end - p >= 3 && CommonThreeByteUtf8(p) != 0);
             continue;
         }
         const size_t length = Utf8LengthOf(static_cast<unsigned char>(*p));
@@ -239,6 +227,9 @@ bool ListTextReader::AddBytes(std::string_view piece)
     const char* const begin = piece.data();
     const char* const end = begin + piece.size();
     const char* p = begin;
+    // The evidence is taken line by line, while each line's bytes are
+    // still in the cache; `checked` is where it has got to.
+    const char* checked = begin;
     if (FAfterCr && p < end) {
         FAfterCr = false;
         if (*p == '\n')
@@ -258,6 +249,8 @@ bool ListTextReader::AddBytes(std::string_view piece)
         std::string& line = FLines.back();
         line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
         p = stop;
+        FEvidence.Add(std::string_view(checked, static_cast<size_t>(p - checked)));
+        checked = p;
         if (p == end)
             break;
         if (*p == '\0') {
@@ -272,7 +265,7 @@ bool ListTextReader::AddBytes(std::string_view piece)
                 ++p;
         }
     }
-    FEvidence.Add(std::string_view(begin, static_cast<size_t>(p - begin)));
+    FEvidence.Add(std::string_view(checked, static_cast<size_t>(p - checked)));
     return !FEnded;
 }
 

@@ -87,7 +87,7 @@ TComboBox::~TComboBox() { delete Items; }
 void TComboBox::ItemsChanged()
 {
     if (auto* peer = PeerAs<ComboBoxPeer>())
-        peer->SetItems(Items->Items());
+        peer->SetItems(Items->Shared());
     // A change of the items leaves nothing chosen, as a reloaded list would.
     if (FItemIndex >= Items->Count())
         SetItemIndex(-1);
@@ -133,7 +133,7 @@ void TComboBox::InitPeer()
     TWinControl::InitPeer();
     auto* peer = PeerAs<ComboBoxPeer>();
     peer->SetStyle(FStyle != csDropDownList, MaxLength);
-    peer->SetItems(Items->Items());
+    peer->SetItems(Items->Shared());
     peer->SetItemIndex(FItemIndex);
     if (FStyle == csDropDown)
         peer->SetEditText(FText);

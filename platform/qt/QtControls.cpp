@@ -2,6 +2,7 @@
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,33 @@ W* Child(QWidget* parent, const std::string& name)
     widget->show();
     return widget;
 }
+
+// What a combo box lists: the layer's list itself, each item decoded when
+// Qt asks for it, so the items are held once, as the layer's bytes.
+class TextListModel final : public QAbstractListModel {
+public:
+    explicit TextListModel(QObject* parent) : QAbstractListModel(parent) {}
+    void SetItems(TextList items)
+    {
+        beginResetModel();
+        FItems = std::move(items);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !FItems ? 0 : static_cast<int>(FItems->size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.parent().isValid() || index.row() < 0 ||
+            index.row() >= rowCount({}))
+            return {};
+        return Decode((*FItems)[static_cast<size_t>(index.row())]);
+    }
+
+private:
+    TextList FItems;
+};
 
 // Runs a change of a combo box's list that must leave the text in its
 // edit field, and the cursor in it, as they were. (Qt empties the field
@@ -128,6 +156,7 @@ QtComboBoxPeer::QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& 
 {
     // Typed text stays in the edit field; the list is the layer's.
     FWidget->setInsertPolicy(QComboBox::NoInsert);
+    FWidget->setModel(new TextListModel(FWidget));
     QObject::connect(FWidget, &QComboBox::activated, FWidget,
                      [this](int index) { Report(CN_SELECT, static_cast<WPARAM>(index)); });
 }
@@ -163,15 +192,10 @@ void QtComboBoxPeer::SetStyle(bool editable, int maxLength)
 
 // Qt emits `activated` and `textEdited` only for the user's own actions,
 // so the programmatic changes below report nothing to the layer.
-void QtComboBoxPeer::SetItems(const std::vector<AnsiString>& items)
+void QtComboBoxPeer::SetItems(TextList items)
 {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(items.size()));
-    for (const AnsiString& item : items)
-        texts.append(Decode(item));
     KeepingEditText(FWidget, [&] {
-        FWidget->clear();
-        FWidget->addItems(texts);
+        static_cast<TextListModel*>(FWidget->model())->SetItems(std::move(items));
         FWidget->setCurrentIndex(-1);
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtWayland.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -93,12 +94,69 @@ FormWidget::FormWidget(std::function<void(UINT, WPARAM)> report) : FReport(std::
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+FormWidget::~FormWidget() = default;
+
 void FormWidget::SetBackground(const QColor& color)
 {
     if (color == FBackground)
         return;
     FBackground = color;
-    update();
+    if (FBackdrop && !FBackdrop->Within())
+        FBackdrop.reset();
+    if (!FBackdrop && isVisible()) {
+        FBackdrop = XBackdrop::Under(this, color);
+        FBackdropFilled = true;
+    } else {
+        FBackdropFilled = false;
+    }
+    if (!FBackdrop) {
+        update();
+        return;
+    }
+    // Where the controls show through, the form's own picture is seen:
+    // the controls are painted again over the new colour, and the backdrop
+    // is filled as they are, so that the server has both at once and fills
+    // when the painting is done.
+    const QRegion controls = childrenRegion();
+    FBackdrop->Cut(controls);
+    if (controls.isEmpty())
+        FillBackdrop();
+    else
+        update(controls);
+}
+
+void FormWidget::FillBackdrop()
+{
+    if (FBackdrop && !FBackdropFilled)
+        FBackdrop->Fill(FBackground);
+    FBackdropFilled = true;
+}
+
+bool FormWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool FormWidget::eventFilter(QObject*, QEvent* event)
+{
+    // The holes in the backdrop follow the controls.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (FBackdrop)
+            FBackdrop->Cut(childrenRegion());
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void FormWidget::closeEvent(QCloseEvent* event)
@@ -124,6 +182,7 @@ void FormWidget::changeEvent(QEvent* event)
 
 void FormWidget::paintEvent(QPaintEvent* event)
 {
+    FillBackdrop();
     QPainter painter(this);
     painter.fillRect(event->rect(), FBackground);
 }

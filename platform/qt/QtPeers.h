@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/qt/QtBackdrop.h"
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtText.h"
 
@@ -92,20 +93,29 @@ protected:
 
 // A form's window: it paints its own background, and reports what the
 // window manager did to it (a close request, a minimise or restore of its
-// own, an activation) through `report`.
+// own, an activation) through `report`. A shown form that changes its
+// colour does so on X through a backdrop (QtBackdrop.h) from then on,
+// repainting only what its controls cover.
 class FormWidget final : public QWidget {
 public:
     explicit FormWidget(std::function<void(UINT msg, WPARAM wParam)> report);
+    ~FormWidget() override;
     void SetBackground(const QColor& color);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FillBackdrop();
+
     std::function<void(UINT, WPARAM)> FReport;
     QColor FBackground = Qt::white;
+    std::unique_ptr<XBackdrop> FBackdrop;
+    bool FBackdropFilled = true;  // with FBackground
 };
 
 // A top-level form. Closing it is the layer's decision: the request is
@@ -175,7 +185,7 @@ public:
     QtComboBoxPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
     void SetColor(TColor color) override;
     void SetStyle(bool editable, int maxLength) override;
-    void SetItems(const std::vector<AnsiString>& items) override;
+    void SetItems(TextList items) override;
     void SetItemIndex(int index) override;
     void SetEditText(const AnsiString& text) override;
 };

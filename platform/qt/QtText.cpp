@@ -65,7 +65,12 @@ QString Escaped(const QString& text)
 
 }  // namespace
 
-QString Decode(const AnsiString& text) { return QString::fromStdU16String(text.ToUtf16()); }
+QString Decode(const AnsiString& text)
+{
+    QString decoded(text.Length(), Qt::Uninitialized);
+    decoded.truncate(static_cast<qsizetype>(text.ToUtf16(reinterpret_cast<char16_t*>(decoded.data()))));
+    return decoded;
+}
 
 QString MnemonicText(const AcceleratedText& caption)
 {

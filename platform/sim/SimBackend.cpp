@@ -134,7 +134,7 @@ class SimComboBoxPeer final : public SimPeer<ComboBoxPeer> {
 public:
     using SimPeer::SimPeer;
     void SetStyle(bool editable, int) override { W().Editable = editable; }
-    void SetItems(const std::vector<AnsiString>& items) override { W().Items = items; }
+    void SetItems(TextList items) override { W().Items = *items; }
     void SetItemIndex(int index) override
     {
         Window& w = W();
