@@ -144,12 +144,6 @@ protected:
 private:
     friend class TWinControl;
 
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Shift, Alt, Ctrl and the mouse buttons held; the layer's mouse events
-// always pass the empty set.
-using TShiftState = unsigned;
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
     void ReceiveMessage(TMessage& message);
     void ParentFontChanged();
     bool EffectiveShowHint() const;

@@ -12,33 +12,17 @@ import unittest
 
 from desktop import SNI_PANEL, Desktop
 
-BUS = "バス".encode("cp932")
-MAIN = "とことこべる"
+from program_fixture import BUS, MAIN, ProgramFixture
+
 HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 
 
-class TrayBase:
+class TrayBase(ProgramFixture):
     """The cases, for a desktop with the tray host TRAY."""
     TRAY = None
-    PROGRAM = None
-    SHOTS = None
 
-    def setUp(self):
-        self.desktop = Desktop(tray=self.TRAY).__enter__()
-        self.dir = tempfile.mkdtemp(prefix="tokotoko-tray-")
-        with open(os.path.join(self.dir, "time.dat"), "wb") as f:
-            f.write(b"07:45\r\n")
-        with open(os.path.join(self.dir, "trans.dat"), "wb") as f:
-            f.write(BUS + b"\r\n")
-
-    def tearDown(self):
-        self.desktop.__exit__(None, None, None)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def start(self, clock=None):
-        self.proc = self.desktop.spawn([self.PROGRAM], clock, cwd=self.dir, stderr=subprocess.PIPE)
-        self.main = self.desktop.wait_for(lambda: self.desktop.window(MAIN), "the main window")
-        return self.main
+    def new_desktop(self):
+        return Desktop(tray=self.TRAY)
 
     # What a person sees
     def on_screen(self):
@@ -169,7 +153,7 @@ class TrayOnStatusNotifierItem(TrayBase, unittest.TestCase):
         box = d.wait_for(lambda: d.window("あばうと"), "the about box")
         self.assertEqual(d.geometry(box)[2:], (220, 171))
         d.wait_for(lambda: d.run(["xdotool", "getwindowfocus"]).strip() == box, "the box to have the keyboard")
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window("あばうと"), "the box to close")
         self.wait_state(False, False, True, "the program still in the tray")
 

@@ -5,39 +5,22 @@ over the whole output, a second start, and a desktop without any tray."""
 
 import os
 import shutil
-import subprocess
-import tempfile
 import time
 import unittest
 
 from wayland_desktop import WaylandDesktop
 
-BUS = "バス".encode("cp932")
-MAIN = "とことこべる"
+from program_fixture import MAIN, ProgramFixture
+
 ALERT = "時間だよ"
 ABOUT = "あばうと"
 
 
-class OnWayland(unittest.TestCase):
-    PROGRAM = None
-    SHOTS = None
+class OnWayland(ProgramFixture, unittest.TestCase):
     TRAY = "sni"
 
-    def setUp(self):
-        self.desktop = WaylandDesktop(tray=self.TRAY).__enter__()
-        self.dir = tempfile.mkdtemp(prefix="tokotoko-wayland-")
-        with open(os.path.join(self.dir, "time.dat"), "wb") as f:
-            f.write(b"07:45\r\n")
-        with open(os.path.join(self.dir, "trans.dat"), "wb") as f:
-            f.write(BUS + b"\r\n")
-
-    def tearDown(self):
-        self.desktop.__exit__(None, None, None)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def start(self, clock=None):
-        self.proc = self.desktop.spawn([self.PROGRAM], clock, cwd=self.dir, stderr=subprocess.PIPE)
-        return self.desktop.wait_for(lambda: self.desktop.window(MAIN), "the main window")
+    def new_desktop(self):
+        return WaylandDesktop(tray=self.TRAY)
 
     def hide(self):
         """Presses 「隠」: the window leaves the output, the item is there."""

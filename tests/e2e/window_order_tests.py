@@ -5,43 +5,25 @@ the frames the window manager is asked for, and the lists' colours."""
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 from desktop import Desktop
 
-BUS = "バス".encode("cp932")
-MAIN, ALERT, ABOUT = "とことこべる", "時間だよ", "あばうと"
+from program_fixture import MAIN, ProgramFixture
+
+ALERT, ABOUT = "時間だよ", "あばうと"
 HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 # _MOTIF_WM_HINTS bits: functions, decorations.
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
 MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
 
 
-class WindowOrder(unittest.TestCase):
-    PROGRAM = None
-    SHOTS = None
-
-    def setUp(self):
+class WindowOrder(ProgramFixture, unittest.TestCase):
+    def new_desktop(self):
         # The StatusNotifierItem tray: its menu is reached over D-Bus, so
         # also while the full-screen alert covers every panel.
-        self.desktop = Desktop(tray="sni").__enter__()
-        self.dir = tempfile.mkdtemp(prefix="tokotoko-order-")
-        with open(os.path.join(self.dir, "time.dat"), "wb") as f:
-            f.write(b"07:45\r\n")
-        with open(os.path.join(self.dir, "trans.dat"), "wb") as f:
-            f.write(BUS + b"\r\n")
-
-    def tearDown(self):
-        self.desktop.__exit__(None, None, None)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def start(self, clock=None):
-        self.proc = self.desktop.spawn([self.PROGRAM], clock, cwd=self.dir, stderr=subprocess.PIPE)
-        self.main = self.desktop.wait_for(lambda: self.desktop.window(MAIN), "the main window")
-        return self.main
+        return Desktop(tray="sni")
 
     # What the window manager and the X server say
     def focus(self):
@@ -107,10 +89,10 @@ class WindowOrder(unittest.TestCase):
         self.assertTrue(self.above(box, alert))
         # Enter closes the box; the alert has the keyboard again, and Enter
         # acknowledges it.
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.wait_focus(alert, "the keyboard back on the alert")
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "the alert to close")
         d.wait_for(lambda: not d.is_viewable(self.main) and d.tray_icon(), "the program in the tray")
         self.assertIsNone(self.proc.poll())
@@ -124,7 +106,7 @@ class WindowOrder(unittest.TestCase):
         alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=30)
         d.wait_for(lambda: self.above(alert, box) and self.above(alert, self.main), "the alert above the box")
         self.wait_focus(alert, "the alert to have the keyboard")
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "the alert to close")
         # Into the tray with the box; the icon brings both back, the box on
         # top with the keyboard.
@@ -134,7 +116,7 @@ class WindowOrder(unittest.TestCase):
         d.wait_for(lambda: d.is_viewable(box) and d.is_viewable(self.main), "both windows back")
         d.wait_for(lambda: self.above(box, self.main), "the box above the main window")
         self.wait_focus(box, "the box to have the keyboard again")
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.wait_focus(self.main, "the main window to have the keyboard")
 
@@ -151,7 +133,7 @@ class WindowOrder(unittest.TestCase):
         self.assertNotIn("_NET_WM_STATE_HIDDEN", d.window_states(self.main))
         self.assertTrue(self.above(alert, self.main))
         self.wait_focus(alert, "the alert to have the keyboard")
-        d.run(["xdotool", "key", "Return"])
+        d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "the alert to close")
 
     def motif_hints(self, wid):

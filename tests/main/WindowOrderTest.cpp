@@ -132,7 +132,9 @@ TEST_F(WindowOrder, RestoringFromTheTrayKeepsTheModalBoxOnTop)
     Step(T(7, 30, 2), [&] { OpenAbout(); });
     Step(T(7, 30, 3), [&] {
         EXPECT_EQ(Sim.Stacking(), Names{"Form3"});
-        EXPECT_EQ(Sim.Get("Form3").Owner, 0u);  // opened over nothing on the screen
+        // Opened over nothing on the screen, it belongs to the main window,
+        // and stays above it when that comes back.
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         ExpectKeyboardOn("Form3");
         EXPECT_TRUE(Sim.ClickTrayIcon());
     });
