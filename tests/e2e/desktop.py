@@ -77,6 +77,10 @@ class Desktop:
         self.tray = tray
         self.procs = []
         self.tray_procs = []
+        # The panel's slot as it looks with no icon, taken when the panel
+        # first starts: a panel started again under a running program may
+        # draw the program's icon before it could be taken.
+        self.sni_empty = None
         self.last_click = 0.0
         self.display = None
         self.env = None
@@ -332,7 +336,8 @@ print("\n".join(t for t in texts if t))
             self.tray_procs.append(self.spawn([SNI_PANEL, "--bottom", "--end", "-s", str(SNI_ICON)]))
             self.wait_for(self.host_registered, "the StatusNotifierHost")
             panel = self.wait_for(self._sni_panel, "the StatusNotifierHost's panel")
-            self.sni_empty = self._pixels(self._sni_slot(panel))
+            if self.sni_empty is None:
+                self.sni_empty = self._pixels(self._sni_slot(panel))
 
     def stop_tray(self):
         """Ends the tray host, as when a panel quits or crashes."""

@@ -123,18 +123,7 @@ class TrayBase(ProgramFixture):
         self.wait_state(False, False, True, "the program still in the tray")
 
 
-    def test_a_tray_host_that_dies_leaves_the_taskbar_button(self):
-        self.start()
-        self.hide()
-        self.desktop.stop_tray()
-        self.wait_state(False, True, False, "the taskbar button as the way back")
-        self.assertIsNone(self.proc.poll())
-
-
-class TrayOnXEmbed(TrayBase, unittest.TestCase):
-    TRAY = "xembed"
-
-    def test_a_tray_host_that_returns_takes_the_icon_back(self):
+    def test_a_tray_host_that_dies_leaves_the_taskbar_button_until_it_returns(self):
         d = self.desktop
         self.start()
         self.hide()
@@ -147,6 +136,10 @@ class TrayOnXEmbed(TrayBase, unittest.TestCase):
         self.left_click()
         self.wait_state(True, True, False, "the program back on screen")
         self.assertIsNone(self.proc.poll())
+
+
+class TrayOnXEmbed(TrayBase, unittest.TestCase):
+    TRAY = "xembed"
 
 
 class TrayOnStatusNotifierItem(TrayBase, unittest.TestCase):
