@@ -38,7 +38,7 @@ void TForm2::Timer1Timer(TObject*)
 void TForm2::Button1Click(TObject*)
 {
     Acknowledged = true;
-    AcknowledgementTrayStep();
+    Form1->HideToTray();
     Close();
 }
 
@@ -49,7 +49,7 @@ void TForm2::FormCloseQuery(TObject*, bool&)
     if (Acknowledged)
         return;
     Acknowledged = true;
-    AcknowledgementTrayStep();
+    Form1->HideToTray();
 }
 
 // The main window back behind the alert, without a taskbar button; the
@@ -60,14 +60,6 @@ void TForm2::AlertOpeningTrayStep()
     ShowWindow(Application->Handle(), SW_SHOWNORMAL);
     ShowWindow(Application->Handle(), SW_HIDE);
     SetForegroundWindow(Application->Handle());
-}
-
-// Everything off the screen and out of the taskbar, the icon in the tray.
-void TForm2::AcknowledgementTrayStep()
-{
-    Form1->WinTaskbar1->ShowIcon = true;
-    ShowWindow(Application->Handle(), SW_MINIMIZE);
-    ShowWindow(Application->Handle(), SW_HIDE);
 }
 
 const ClassInfo& TForm2::StaticClassInfo()

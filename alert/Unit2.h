@@ -21,9 +21,8 @@ public:
     static const ClassInfo& StaticClassInfo();
 
 private:
-    // The tray's part of opening and acknowledging the alert.
+    // The tray's part of opening the alert.
     void AlertOpeningTrayStep();
-    void AcknowledgementTrayStep();
     bool Acknowledged = false;
 };
 

@@ -68,7 +68,7 @@ void TForm1::FormCreate(TObject*)
     ComboBox3->Items->LoadFromFile("trans.dat");
     ComboBox3->ItemIndex = 0;
     Vehicle = ComboBox3->Items->Strings(ComboBox3->ItemIndex);
-    Label1->Caption = SJ("今日は") + t + SJ("発の") + Vehicle + SJ("に乗ろう");
+    UpdateTripLabel(t);
     DepartMinute = MinuteOfDay(t);
     DepartDay = EveryDay;
     Label2->Caption = FormatDateTime(SJ("'現在'hh':'mm'です'"), Now());
@@ -159,8 +159,10 @@ void TForm1::Button1Click(TObject*)
     AlarmArmed = 1;
 }
 
-// Hide to tray: the icon in, the windows and the taskbar button out.
-void TForm1::Button2Click(TObject*)
+void TForm1::Button2Click(TObject*) { HideToTray(); }
+
+// Everything off the screen and out of the taskbar, the icon in the tray.
+void TForm1::HideToTray()
 {
     WinTaskbar1->ShowIcon = true;
     ShowWindow(Application->Handle(), SW_MINIMIZE);

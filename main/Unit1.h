@@ -36,6 +36,8 @@ public:  // published: filled and bound by forms/TForm1.form
 public:
     explicit TForm1(TComponent* Owner);
     void UpdateTripLabel(AnsiString TimeText);
+    // Hide to tray: the icon in, the windows and the taskbar button out.
+    void HideToTray();
 
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();

@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include "platform/NestedLoop.h"
+
 namespace vcl {
 
 TApplication* Application = nullptr;
@@ -59,39 +61,30 @@ void TApplication::Run()
 
 void TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon)
 {
-    MessageLoop& loop = MessageLoop::Current();
+    // Undone in the reverse order: the box closed, the forms enabled, and
+    // the form that was active before has the keyboard again, if it is
+    // still there.
+    NestedLoop loop;
     TForm* active = Screen->ActiveForm();
+    loop.AtEnd([active] {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i) == active)
+                active->Foreground();
+    });
     // The box stands above every window it disables, over the one it is
     // opened over.
     TForm* over = Screen->TopForm();
-    const std::vector<TForm*> disabled = DisableTaskWindows(nullptr);
+    const std::vector<TForm*> disabled = DisableTaskWindows(loop, nullptr);
     bool answered = false;
-    const HWND box = loop.NewHandle();
-    loop.Join(box, [&answered](TMessage& message) {
+    const HWND box = loop.Receive([&answered](TMessage& message) {
         if (message.Msg == CN_DISMISSED)
             answered = true;
     });
-    struct Close {
-        HWND Box;
-        const std::vector<TForm*>& Disabled;
-        TForm* Active;
-        std::unique_ptr<MessageBoxPeer> Peer;
-        ~Close()
-        {
-            MessageLoop::Current().Leave(Box);
-            Peer.reset();
-            EnableTaskWindows(Disabled);
-            // The window that was active before gets the focus back, if it
-            // is still there.
-            for (int i = 0; i < Screen->FormCount(); ++i)
-                if (Screen->Forms(i) == Active)
-                    Active->Foreground();
-        }
-    } close{box, disabled, active,
-            CurrentBackend().ShowMessageBox(box, text, caption, icon, over ? over->PeerAs<FormPeer>() : nullptr,
-                                            AnyStaysOnTop(disabled))};
-    while (!answered && !loop.Terminated())
-        loop.HandleOne();
+    const std::unique_ptr<MessageBoxPeer> peer =
+        CurrentBackend().ShowMessageBox(box, text, caption.IsEmpty() ? FTitle : caption, icon,
+                                        over ? over->PeerAs<FormPeer>() : nullptr, AnyStaysOnTop(disabled));
+    CurrentBackend().Desktop().Beep(icon);
+    loop.RunUntil([&answered] { return answered; });
 }
 
 void TApplication::ShowException(const Exception& e) { MessageBox(e.Message() + ".", FTitle, BeepKind::Error); }

@@ -69,7 +69,8 @@ public:
     TNotifyEvent OnActivateRequest;
 
     void ShowException(const Exception& e);
-    // A message box in a loop of its own; returns when it is answered.
+    // A message box in a loop of its own; returns when it is answered. It
+    // sounds its icon's beep as it opens; an empty caption is the title.
     void MessageBox(const AnsiString& text, const AnsiString& caption, BeepKind icon);
 
 private:

@@ -124,7 +124,6 @@ public:
     // leave it to the parent; it is told of each change anyway.)
     virtual void SetFont(const FontSpec& font, bool parentFont) = 0;
     virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
-    virtual void SetColor(TColor color) = 0;
 };
 
 // A top-level window. It stays until it is destroyed, and reports what the
@@ -145,6 +144,8 @@ public:
     // shows it normal.
     virtual void SetMinimized(bool minimized) = 0;
     virtual void SetCaption(const AnsiString& caption) = 0;
+    // The colour the window is filled with.
+    virtual void SetColor(TColor color) = 0;
     virtual void SetStyle(const FormStyle& style) = 0;
     // The window this one was opened over (null: none). It stands above
     // that one, in that one's band at least, as a window manager keeps a
@@ -175,6 +176,8 @@ public:
 class ComboBoxPeer : public WindowPeer {
 public:
     virtual void SetStyle(bool editable, int maxLength) = 0;
+    // The colour of the edit field and the list.
+    virtual void SetColor(TColor color) = 0;
     // The list is the layer's own, shared and never changed: a changed
     // list comes as a new one.
     virtual void SetItems(TextList items) = 0;
@@ -255,6 +258,8 @@ public:
     virtual TSize ScreenSize() = 0;
     virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
+    // The application's title, for a window system that shows the
+    // application apart from its windows (a taskbar button of its own).
     virtual void SetApplicationTitle(const AnsiString& title) = 0;
     // The application window, which hears what concerns the program as a
     // whole: another start of it in the same list folder is reported there
@@ -289,6 +294,14 @@ public:
                                                            const AnsiString& caption, BeepKind icon,
                                                            FormPeer* owner, bool stayOnTop) = 0;
     virtual std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) = 0;
+
+    // Makes this process the one copy of the program for its list folder,
+    // the current directory, as the program starts: true when it is, and
+    // a later start there is reported to the application window as
+    // CN_ACTIVATEREQUEST once that start has ended; false when another copy
+    // is, and has been told of this start. True also when it cannot be
+    // found out: the reminder matters more than the one-copy rule.
+    virtual bool TakeListFolder() = 0;
 };
 
 // The backend the program runs on; set once by whoever starts the layer.

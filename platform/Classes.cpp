@@ -59,13 +59,6 @@ void TComponent::RemoveComponent(TComponent* component)
         c->Notification(component, TOperation::opRemove);
 }
 
-void TComponent::SetLoading(bool loading)
-{
-    FLoading = loading;
-    for (TComponent* c : FComponents)
-        c->SetLoading(loading);
-}
-
 void TComponent::Notification(TComponent*, TOperation) {}
 
 bool TComponent::AdoptChild(TComponent*) { return false; }

@@ -74,8 +74,7 @@ public:
     AnsiString Name;
     int Tag = 0;
 
-    // Component state: being read from a description, being destroyed.
-    bool Loading() const { return FLoading; }
+    // Component state: being destroyed.
     bool Destroying() const { return FDestroying; }
     // Design mode: a form designer's use rather than a run. A component
     // is being designed when its owner was at its construction.
@@ -92,8 +91,6 @@ public:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
 
-    // Sets or clears the loading state of this component and of all it owns.
-    void SetLoading(bool loading);
     // Called on each component once a description has been read.
     virtual void Loaded() {}
     // A description nests `child` inside this component; false if it
@@ -107,7 +104,6 @@ protected:
 private:
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
-    bool FLoading = false;
     bool FDestroying = false;
     bool FDesigning = false;
 };

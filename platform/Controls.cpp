@@ -120,7 +120,7 @@ void TControl::SetColor(TColor v)
         return;
     FColor = v;
     if (FPeer)
-        FPeer->SetColor(v);
+        SendColor();
 }
 
 void TControl::SetHint(AnsiString v)
@@ -245,7 +245,7 @@ void TControl::InitPeer()
     FPeer->SetFont(NativeFont(), FParent && FParentFont);
     SendCaption();
     FPeer->SetBounds(NativeBounds());
-    FPeer->SetColor(FColor);
+    SendColor();
     if (!FEnabled || FSystemDisabled)
         SendEnabled();
     if (FParent)

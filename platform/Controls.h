@@ -127,6 +127,10 @@ protected:
     virtual void FontChanged();
     // Sends the caption to the peer in the form the kind shows it.
     virtual void SendCaption() {}
+    // Only forms and the fields of lists are filled with their Color: a
+    // label shows its parent's background, a button keeps the desktop's
+    // face, a picture stands on its parent.
+    virtual void SendColor() {}
     virtual void CaptionChanged() {}
 
     WindowPeer* Peer() const { return FPeer.get(); }

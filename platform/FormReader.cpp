@@ -300,11 +300,9 @@ public:
         if (description.ClassName != rootClass.Name)
             Fail(FFile, description.Line, description.ClassName, "description is for another class than " + rootClass.Name);
         FRoot.Name = UniqueRootName(description.Name);
-        FRoot.SetLoading(true);
         Apply(FRoot, description);
         for (const PendingReference& r : FPending)
             SetProperty(*r.Target, *r.Property, *r.Source);
-        FRoot.SetLoading(false);
         FRoot.Loaded();
         for (int i = 0; i < FRoot.ComponentCount(); ++i)
             FRoot.Components(i)->Loaded();
@@ -336,7 +334,6 @@ private:
             Fail(FFile, o.Line, o.Name, "duplicate component name");
         // Owned by the root from here on, so a failure below frees it too.
         TComponent* c = cls->Create(&FRoot);
-        c->SetLoading(true);
         c->Name = AnsiString(o.Name);
         if (!parent.AdoptChild(c))
             Fail(FFile, o.Line, o.Name, "cannot be placed in " + std::string(parent.Name.Bytes()));

@@ -26,8 +26,6 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
 
 TForm::~TForm()
 {
-    if (FModalLoopDestroyed)
-        *FModalLoopDestroyed = true;
     SetVisible(false);
     DestroyComponents();
     std::erase(Screen->FForms, this);
@@ -166,6 +164,8 @@ void TForm::InitPeer()
 
 void TForm::SendCaption() { PeerAs<FormPeer>()->SetCaption(GetCaption()); }
 
+void TForm::SendColor() { PeerAs<FormPeer>()->SetColor(GetColor()); }
+
 void TForm::TabOrderChanged()
 {
     if (auto* peer = PeerAs<FormPeer>()) {
@@ -261,45 +261,34 @@ int TForm::ShowModal()
 {
     if (GetVisible() || !GetEnabled() || InModalLoop())
         throw EInvalidOperation(AnsiString("Cannot make a visible window modal"));
-    bool destroyed = false;
-    FModalLoopDestroyed = &destroyed;
     FModalResult = mrNone;
     if (!HandleAllocated())
         CreateHandle();
+    // Undone in the reverse order: the form hidden, the others enabled,
+    // and then the form it was opened over has the keyboard again.
+    NestedLoop loop(&FModalLoop);
+    loop.AtEnd([this, &loop] {
+        if (!loop.HostGone() && FOpenedOver)
+            FOpenedOver->Foreground();
+    });
     SetOpenedOver(Screen->TopForm());
-    const std::vector<TForm*> disabled = DisableTaskWindows(this);
-    SetAboveStayOnTop(AnyStaysOnTop(disabled));
+    SetAboveStayOnTop(AnyStaysOnTop(DisableTaskWindows(loop, this)));
     Screen->FModalForms.push_back(this);
-    struct Restore {
-        TForm* Form;
-        bool& Destroyed;
-        const std::vector<TForm*>& Disabled;
-        ~Restore()
-        {
-            if (Destroyed) {
-                EnableTaskWindows(Disabled);
-                return;
-            }
-            Form->FModalLoopDestroyed = nullptr;
-            std::erase(Screen->FModalForms, Form);
-            Form->Hide();
-            Form->SetAboveStayOnTop(false);
-            EnableTaskWindows(Disabled);
-            // The window the form was opened over has the keyboard again.
-            if (TForm* over = Form->FOpenedOver)
-                over->Foreground();
-        }
-    } restore{this, destroyed, disabled};
-
+    loop.AtEnd([this, &loop] {
+        if (loop.HostGone())
+            return;
+        std::erase(Screen->FModalForms, this);
+        Hide();
+        SetAboveStayOnTop(false);
+    });
     Show();
     FModalShownAt = CurrentBackend().Events().MonotonicMs();
-    MessageLoop& loop = MessageLoop::Current();
-    while (!destroyed && FModalResult == mrNone) {
-        loop.HandleOne();
-        if (loop.Terminated() && !destroyed && FModalResult == mrNone)
-            FModalResult = mrCancel;
-    }
-    return destroyed ? mrCancel : FModalResult;
+    loop.RunUntil([this] { return FModalResult != mrNone; });
+    if (loop.HostGone())
+        return mrCancel;
+    if (FModalResult == mrNone)  // the application is terminating
+        FModalResult = mrCancel;
+    return FModalResult;
 }
 
 bool TForm::TakesKeyPressedAt(std::int64_t keyDownMs) const
@@ -374,7 +363,6 @@ void TScreen::ShowApplicationWindow(int command)
     case SW_MINIMIZE:
         if (!CurrentBackend().Desktop().MinimizedWindowsReachable() && !CurrentBackend().Tray().HostPresent())
             break;
-        FApplicationMinimized = true;
         for (TForm* f : FForms)
             if (f->GetVisible())
                 f->SetMinimizedWithApplication(true);
@@ -406,7 +394,6 @@ void TScreen::TrayHostChanged()
 
 void TScreen::RestoreApplication()
 {
-    FApplicationMinimized = false;
     FApplicationHidden = false;
     for (TForm* f : FForms)
         f->SetMinimizedWithApplication(false);
@@ -442,7 +429,7 @@ void TScreen::ForegroundApplication()
         MessageLoop::Current().Send(FActiveForm->Handle(), CM_FOREGROUND, 0, 0);
 }
 
-std::vector<TForm*> DisableTaskWindows(TForm* except)
+std::vector<TForm*> DisableTaskWindows(NestedLoop& loop, TForm* except)
 {
     std::vector<TForm*> disabled;
     for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -452,22 +439,19 @@ std::vector<TForm*> DisableTaskWindows(TForm* except)
             disabled.push_back(f);
         }
     }
+    loop.AtEnd([disabled] {
+        // Only forms that still exist: one may have gone while the loop ran.
+        for (TForm* f : disabled)
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (Screen->Forms(i) == f)
+                    f->SetSystemDisabled(false);
+    });
     return disabled;
 }
 
 bool AnyStaysOnTop(const std::vector<TForm*>& forms)
 {
     return std::ranges::any_of(forms, [](const TForm* f) { return f->StaysOnTop(); });
-}
-
-void EnableTaskWindows(const std::vector<TForm*>& forms)
-{
-    for (TForm* f : forms) {
-        // Only forms that still exist: one may have gone while the loop ran.
-        for (int i = 0; i < Screen->FormCount(); ++i)
-            if (Screen->Forms(i) == f)
-                f->SetSystemDisabled(false);
-    }
 }
 
 bool TForm::AdoptChild(TComponent* child)

@@ -43,6 +43,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/NestedLoop.h"
 
 #include <functional>
 #include <vector>
@@ -124,7 +125,7 @@ public:
     // it activates it); a disabled one raises EInvalidOperation; one that a
     // modal loop disables hands the focus to the innermost modal form.
     void SetFocus() override;
-    bool InModalLoop() const { return FModalLoopDestroyed != nullptr; }
+    bool InModalLoop() const { return FModalLoop.InLoop(); }
     // Minimised with the application window: hidden from the screen while
     // Visible stays as it is.
     bool MinimizedWithApplication() const { return FMinimizedWithApplication; }
@@ -145,6 +146,7 @@ protected:
     void InitPeer() override;
     void WndProc(TMessage& message) override;
     void SendCaption() override;
+    void SendColor() override;
     void ChildFocused(TWinControl* control) override { SetActiveControl(control); }
     void TabOrderChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -179,8 +181,7 @@ private:
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FMinimizedWithApplication = false;
-    // While the form's modal loop runs: where to tell it the form is gone.
-    bool* FModalLoopDestroyed = nullptr;
+    LoopHost FModalLoop;
     std::int64_t FModalShownAt = 0;  // MonotonicMs
 };
 
@@ -201,7 +202,6 @@ public:
 
     // The application window: an SW_ command, and its state.
     void ShowApplicationWindow(int command);
-    bool ApplicationMinimized() const { return FApplicationMinimized; }
     bool TaskbarButton() const { return FTaskbarButton; }
     // A tray host came or went: a hidden application's button follows.
     void TrayHostChanged();
@@ -224,19 +224,16 @@ private:
     std::vector<TForm*> FModalForms;  // outermost first
     TForm* FActiveForm = nullptr;
     TForm* FMainForm = nullptr;
-    bool FApplicationMinimized = false;
     bool FApplicationHidden = false;
     bool FTaskbarButton = true;
 };
 
 extern TScreen* Screen;
 
-// Disables every showing form except `except`, for a modal loop; returns
-// the forms to enable again.
-std::vector<TForm*> DisableTaskWindows(TForm* except);
+// Disables every showing form except `except` while `loop` runs; when it
+// ends, those that still exist are enabled again. Returns the forms.
+std::vector<TForm*> DisableTaskWindows(NestedLoop& loop, TForm* except);
 // Whether one of `forms` stands with the stay-on-top windows.
 bool AnyStaysOnTop(const std::vector<TForm*>& forms);
-// Enables those of `forms` that still exist.
-void EnableTaskWindows(const std::vector<TForm*>& forms);
 
 }  // namespace vcl

@@ -3,6 +3,7 @@
 #include "platform/Backend.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
+#include "platform/NestedLoop.h"
 
 #include <algorithm>
 
@@ -40,8 +41,6 @@ void TMenuItem::SetEnabled(bool value)
 
 TPopupMenu::~TPopupMenu()
 {
-    if (FPopupDestroyed)
-        *FPopupDestroyed = true;
     SetTrayIcon(0, 0);
     for (TMenuItem* item : FItems)
         item->FMenu = nullptr;
@@ -112,35 +111,24 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation)
 
 void TPopupMenu::Popup(int X, int Y)
 {
-    MessageLoop& loop = MessageLoop::Current();
-    bool destroyed = false, closed = false;
+    const std::vector<TMenuItem*> shown = FItems;
     int chosen = -1;
-    const HWND handle = loop.NewHandle();
-    loop.Join(handle, [&](TMessage& message) {
-        if (message.Msg == CN_MENUCLOSED) {
-            closed = true;
-            chosen = static_cast<int>(message.WParam) - 1;
-        }
-    });
-    std::vector<TMenuItem*> shown = FItems;
-    FPopupDestroyed = &destroyed;
-    struct Close {
-        TPopupMenu* Menu;
-        HWND Handle;
-        bool& Destroyed;
-        std::unique_ptr<PopupMenuPeer> Peer;
-        ~Close()
-        {
-            Peer.reset();
-            MessageLoop::Current().Leave(Handle);
-            if (!Destroyed)
-                Menu->FPopupDestroyed = nullptr;
-        }
-    } close{this, handle, destroyed, CurrentBackend().CreatePopupMenu(handle)};
-    close.Peer->Popup({X, Y}, ItemData());
-    while (!closed && !destroyed && !loop.Terminated())
-        loop.HandleOne();
-    if (destroyed || chosen < 0 || chosen >= static_cast<int>(shown.size()))
+    {
+        NestedLoop loop(&FPopupLoop);
+        bool closed = false;
+        const HWND handle = loop.Receive([&](TMessage& message) {
+            if (message.Msg == CN_MENUCLOSED) {
+                closed = true;
+                chosen = static_cast<int>(message.WParam) - 1;
+            }
+        });
+        const std::unique_ptr<PopupMenuPeer> peer = CurrentBackend().CreatePopupMenu(handle);
+        peer->Popup({X, Y}, ItemData());
+        loop.RunUntil([&closed] { return closed; });
+        if (loop.HostGone())
+            return;
+    }
+    if (chosen < 0 || chosen >= static_cast<int>(shown.size()))
         return;
     // The chosen item, if it is still one of the menu's.
     const auto now = std::find(FItems.begin(), FItems.end(), shown[static_cast<size_t>(chosen)]);

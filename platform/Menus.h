@@ -17,6 +17,7 @@
 #include "platform/Backend.h"
 #include "platform/ClassInfo.h"
 #include "platform/Classes.h"
+#include "platform/NestedLoop.h"
 
 #include <vector>
 
@@ -88,8 +89,7 @@ private:
     std::vector<TMenuItem*> FItems;
     HWND FTrayWindow = 0;
     UINT FTrayId = 0;
-    // While the menu is open: where to tell its loop that it is gone.
-    bool* FPopupDestroyed = nullptr;
+    LoopHost FPopupLoop;
 };
 
 }  // namespace vcl

@@ -128,6 +128,8 @@ std::unique_ptr<WindowPeer> TComboBox::CreatePeer(Backend& backend, WindowPeer* 
     return backend.CreateComboBox(*parent, handle, name);
 }
 
+void TComboBox::SendColor() { PeerAs<ComboBoxPeer>()->SetColor(GetColor()); }
+
 void TComboBox::InitPeer()
 {
     TWinControl::InitPeer();

@@ -85,6 +85,7 @@ public:
 protected:
     std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
                                            const std::string& name) override;
+    void SendColor() override;
     void InitPeer() override;
     void WndProc(TMessage& message) override;
 

@@ -107,7 +107,7 @@ QtBackend::~QtBackend() = default;
 
 bool QtBackend::DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
-bool QtBackend::TakeFolder()
+bool QtBackend::TakeListFolder()
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     if (!runtimeDir || !*runtimeDir) {
@@ -174,10 +174,8 @@ std::unique_ptr<MessageBoxPeer> QtBackend::ShowMessageBox(HWND handle, const Ans
                                                           const AnsiString& caption, BeepKind icon, FormPeer* owner,
                                                           bool stayOnTop)
 {
-    auto box = std::make_unique<QtMessageBoxPeer>(handle, text, Decode(caption.IsEmpty() ? FDesktop->Title() : caption),
-                                                  icon, owner, stayOnTop, QtPeerContext{*FEvents, *FBlocker});
-    FDesktop->Beep(icon);
-    return box;
+    return std::make_unique<QtMessageBoxPeer>(handle, text, Decode(caption), icon, owner, stayOnTop,
+                                              QtPeerContext{*FEvents, *FBlocker});
 }
 
 }  // namespace vcl

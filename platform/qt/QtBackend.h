@@ -41,15 +41,6 @@ public:
     // would abort.
     [[noreturn]] static void EndForNoDisplay(const std::string& why);
 
-    // Makes this process the one copy of the program for the current
-    // directory, its list folder (see QtInstance.h): true when it is, and
-    // later starts there are reported to the application window as
-    // CN_ACTIVATEREQUEST; false when another copy is and has been told of
-    // this start. Without XDG_RUNTIME_DIR, or with one that cannot hold the
-    // lock and the socket, the start says why on stderr and runs as a copy
-    // of its own: the reminder matters more than the one-copy rule.
-    bool TakeFolder();
-
     EventSource& Events() override;
     DesktopServices& Desktop() override;
     NotificationArea& Tray() override;
@@ -61,6 +52,9 @@ public:
     std::unique_ptr<MessageBoxPeer> ShowMessageBox(HWND handle, const AnsiString& text, const AnsiString& caption,
                                                    BeepKind icon, FormPeer* owner, bool stayOnTop) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
+    // The lock and the socket of QtInstance.h. Without XDG_RUNTIME_DIR, or
+    // with one that cannot hold them, the start says why on stderr.
+    bool TakeListFolder() override;
 
 private:
     std::unique_ptr<QApplication> FApp;

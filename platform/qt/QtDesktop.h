@@ -1,5 +1,5 @@
 // The desktop's services on Qt: the screen, text measures, sound, the
-// application's title and window.
+// application window.
 #pragma once
 
 #include "platform/Backend.h"
@@ -18,15 +18,14 @@ public:
     TSize ScreenSize() override;
     TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
     void Beep(BeepKind kind) override;
-    void SetApplicationTitle(const AnsiString& title) override { FTitle = title; }
-    const AnsiString& Title() const { return FTitle; }
+    // The main form's window carries the taskbar button, with its caption.
+    void SetApplicationTitle(const AnsiString&) override {}
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
     bool MinimizedWindowsReachable() override;
 
 private:
-    AnsiString FTitle;
     HWND FApplicationWindow = 0;
     struct SoundLibrary;
     std::unique_ptr<SoundLibrary> FSound;  // opened at the first beep

@@ -84,7 +84,7 @@ TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
 {
     constexpr HWND applicationWindow = 42;
     B.Desktop().SetApplicationWindow(applicationWindow);
-    ASSERT_TRUE(B.TakeFolder());
+    ASSERT_TRUE(B.TakeListFolder());
     EXPECT_FALSE(StartAgain());
     // Another path to the same folder is the same folder.
     fs::current_path(Root / "link");
@@ -101,7 +101,7 @@ TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
 
 TEST_F(FolderInstance, AnotherFolderIsACopyOfItsOwn)
 {
-    ASSERT_TRUE(B.TakeFolder());
+    ASSERT_TRUE(B.TakeListFolder());
     fs::current_path(Root / "other");
     int told = 0;
     QtFolderInstance other(RuntimeDir(), [&] { ++told; });
@@ -134,7 +134,7 @@ TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
     close(left);
     ASSERT_TRUE(fs::is_socket(socketPath));
 
-    ASSERT_TRUE(B.TakeFolder());
+    ASSERT_TRUE(B.TakeListFolder());
     EXPECT_FALSE(StartAgain());
     RunUntil([&] { return !Reports.empty(); });
     EXPECT_EQ(Reports.size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(FolderInstance, ALockFileRemovedUnderAWaitingStartIsNotHeld)
     first.reset();
     ASSERT_EQ(flock(waiting, LOCK_EX | LOCK_NB), 0);
     // The lock of a file with no name keeps nobody out.
-    ASSERT_TRUE(B.TakeFolder());
+    ASSERT_TRUE(B.TakeListFolder());
     EXPECT_FALSE(StartAgain());
     close(waiting);
 }
@@ -187,9 +187,10 @@ TEST_F(FolderInstance, ARuntimeFolderThatCannotHoldTheLockStillLetsTheProgramRun
         SCOPED_TRACE(c.name);
         c.spoil();
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(B.TakeFolder());
-        if (c.oneCopy)
+        EXPECT_TRUE(B.TakeListFolder());
+        if (c.oneCopy) {
             EXPECT_FALSE(StartAgain());
+        }
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.oneCopy)
             EXPECT_EQ(said, "");
@@ -205,7 +206,7 @@ TEST_F(FolderInstance, ARuntimeFolderThatCannotHoldTheLockStillLetsTheProgramRun
 TEST_F(FolderInstance, WithoutARuntimeDirectoryEveryStartRunsOnItsOwn)
 {
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(B.TakeFolder());
+    EXPECT_TRUE(B.TakeListFolder());
     EXPECT_TRUE(fs::is_empty(Root / "runtime"));
     EXPECT_TRUE(fs::is_empty(Root / "lists"));
 }

@@ -76,9 +76,6 @@ public:
         SetTextColor(FWidget, ToQColor(font.Color), inherits);
     }
     void SetHint(const AnsiString& hint) override { FWidget->setToolTip(Decode(hint)); }
-    // Labels show their parent's background, and buttons keep the
-    // desktop's face, as on the platform the program was written for.
-    void SetColor(TColor) override {}
 
 protected:
     void Report(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {})

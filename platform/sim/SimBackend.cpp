@@ -51,7 +51,11 @@ public:
     void SetFocus() override { Sim.Focus(Handle); }
     void SetFont(const FontSpec& font, bool) override { W().Font = font; }
     void SetHint(const AnsiString& hint) override { W().Hint = hint; }
-    void SetColor(TColor color) override
+
+protected:
+    using Window = SimBackend::Window;
+    Window& W() { return Sim.Record(Handle); }
+    void RecordColor(TColor color)
     {
         Window& w = W();
         if (w.Color != color) {
@@ -59,10 +63,6 @@ public:
             ++w.ColorChanges;
         }
     }
-
-protected:
-    using Window = SimBackend::Window;
-    Window& W() { return Sim.Record(Handle); }
     void Show(const AcceleratedText& caption)
     {
         W().Text = caption.Shown;
@@ -107,6 +107,7 @@ public:
             Sim.Raise(Handle);
     }
     void SetCaption(const AnsiString& caption) override { W().Text = caption; }
+    void SetColor(TColor color) override { RecordColor(color); }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
     void SetIcon(const std::string& icoFile) override { W().Picture = icoFile; }
     void SetTabOrder(const std::vector<WindowPeer*>& order) override
@@ -134,6 +135,7 @@ class SimComboBoxPeer final : public SimPeer<ComboBoxPeer> {
 public:
     using SimPeer::SimPeer;
     void SetStyle(bool editable, int) override { W().Editable = editable; }
+    void SetColor(TColor color) override { RecordColor(color); }
     void SetItems(TextList items) override { W().Items = *items; }
     void SetItemIndex(int index) override
     {
@@ -634,6 +636,13 @@ void SimBackend::Beep(BeepKind kind)
 {
     ++FBeeps;
     Note(kind == BeepKind::Question ? "beep question" : kind == BeepKind::Error ? "beep error" : "beep");
+}
+
+bool SimBackend::TakeListFolder()
+{
+    if (FFolderHeldElsewhere)
+        Note("told the copy that holds the folder");
+    return !FFolderHeldElsewhere;
 }
 
 void SimBackend::SetApplicationTitle(const AnsiString& title) { Note("title " + title.ToUtf8()); }

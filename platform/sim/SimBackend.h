@@ -134,6 +134,9 @@ public:
     // reports it to the application window. False when the layer named no
     // application window.
     bool StartAgain();
+    // Another copy of the program holds the list folder: a start tells it
+    // and ends.
+    void SetFolderHeldElsewhere(bool held) { FFolderHeldElsewhere = held; }
     void SetCursor(TPoint at) { FCursor = at; }
     // Whether a tray host shows icons (a desktop without one: false). A
     // change is reported to the application window, as a host that dies or
@@ -180,6 +183,7 @@ public:
                                                    BeepKind icon, FormPeer* owner, bool stayOnTop) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
     NotificationArea& Tray() override { return FTray; }
+    bool TakeListFolder() override;
 
     // --- EventSource ---
     std::int64_t LocalMs() override { return FStart + FNow; }
@@ -242,6 +246,7 @@ private:
     Shell FTray{*this};
     bool FTrayHost = true;
     bool FMinimizedWindowsReachable = true;
+    bool FFolderHeldElsewhere = false;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;
     std::map<std::pair<HWND, UINT>, std::vector<MenuItemData>> FTrayMenus;

@@ -447,8 +447,9 @@ TEST_F(Days, TheAlertTakesItsAnswerFromAKeyOnlyAfterAMoment)
         Step(T(7, 35, 2, 500), [&] {
             EXPECT_EQ(AlertOpen(), !c.answered);
             // Whatever came first, a key pressed now answers it.
-            if (AlertOpen())
+            if (AlertOpen()) {
                 EXPECT_TRUE(Sim().PressKey("Form2.Button1"));
+            }
         });
         Step(T(7, 35, 2, 501), [&] {
             EXPECT_FALSE(AlertOpen());

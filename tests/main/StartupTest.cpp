@@ -275,7 +275,7 @@ TEST_F(Startup, BrokenDescriptionShowsTheErrorAndEndsWithoutAWindow)
         EXPECT_EQ(Sim.Find("Form1"), nullptr);
         Sim.Dismiss();
     });
-    Program.OnStart = [] { vcl::UnregisterClass("TTimer"); };
+    vcl::UnregisterClass("TTimer");
     Run(At(7, 1));
     vcl::RegisterClass(vcl::TTimer::StaticClassInfo());
     EXPECT_EQ(ExitCode, 0);

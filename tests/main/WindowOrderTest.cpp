@@ -227,7 +227,9 @@ TEST_F(WindowOrder, AMinimisedAboutBoxComesBackAboveTheMainWindow)
 }
 
 // Each kind of control in its own colours: the lists' fields in the window
-// colour with the window-text colour, buttons and forms in the button face.
+// colour with the window-text colour, the form in the button face; buttons
+// keep the desktop's face and labels show the form's, so neither is
+// filled with a colour of its own.
 TEST_F(WindowOrder, ControlsTakeTheirKindsColours)
 {
     Step(T(7, 30, 1), [&] {
@@ -235,8 +237,9 @@ TEST_F(WindowOrder, ControlsTakeTheirKindsColours)
             EXPECT_EQ(Sim.Get(list).Color, vcl::clWindow) << list;
             EXPECT_EQ(Sim.Get(list).Font.Color, vcl::clWindowText) << list;
         }
-        for (const char* face : {"Form1", "Form1.Button1", "Form1.Button2"})
-            EXPECT_EQ(Sim.Get(face).Color, vcl::clBtnFace) << face;
+        EXPECT_EQ(Sim.Get("Form1").Color, vcl::clBtnFace);
+        for (const char* unfilled : {"Form1.Button1", "Form1.Button2", "Form1.Label1", "Form1.Label2"})
+            EXPECT_EQ(Sim.Get(unfilled).ColorChanges, 0) << unfilled;
     });
     Program.RunUntil(T(7, 30, 2));
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});

@@ -261,11 +261,11 @@ TYPED_TEST_P(BackendConformance, TheWindowManagersMinimiseAndRestoreAreTheApplic
     auto other = this->MakeScene("Other");
     Screen->SetMainForm(main->Form);
     ASSERT_TRUE(this->H.Minimize("Other"));
-    EXPECT_TRUE(this->RunUntil([&] { return Screen->ApplicationMinimized(); }));
+    EXPECT_TRUE(this->RunUntil([&] { return main->Form->MinimizedWithApplication(); }));
     EXPECT_TRUE(this->H.Minimized("Main"));
     EXPECT_TRUE(this->H.Minimized("Other"));
     ASSERT_TRUE(this->H.Restore("Main"));
-    EXPECT_TRUE(this->RunUntil([&] { return !Screen->ApplicationMinimized(); }));
+    EXPECT_TRUE(this->RunUntil([&] { return !main->Form->MinimizedWithApplication(); }));
     EXPECT_FALSE(this->H.Minimized("Main"));
     EXPECT_FALSE(this->H.Minimized("Other"));
     Screen->SetMainForm(nullptr);

@@ -3,6 +3,7 @@
 #include "about/Unit3.h"
 #include "alert/Unit2.h"
 #include "main/Unit1.h"
+#include "platform/Entry.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,8 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     AlarmDeparture = Fresh.AlarmDeparture;
 
     Sim.StopAt(stop);
-    vcl::PlatformSession session(Sim);
-    if (OnStart)
-        OnStart();
     try {
-        return WinMain();
+        return vcl::RunProgram(Sim);
     } catch (const vcl::SimStop&) {
         return std::nullopt;
     }

@@ -24,13 +24,11 @@ public:
 
     // Writes a list file (raw bytes) into the scratch directory.
     void WriteFile(const std::string& name, const std::string& bytes);
-    // Runs the program until `stop`; returns WinMain's result, or nothing
-    // when the stop time came first.
+    // Starts the program and runs it until `stop`; returns its exit
+    // status, or nothing when the stop time came first.
     std::optional<int> RunUntil(vcl::TDateTime stop);
 
     vcl::SimBackend Sim;
-    // Runs once the layer is set up, right before the program starts.
-    std::function<void()> OnStart;
 
 private:
     std::filesystem::path FDir;
