@@ -18,6 +18,18 @@
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
 // its own edge.
+//
+// Every call returns at once: the only place a backend waits is Wait. A
+// window system whose menus, message boxes or window moves run modal loops
+// of their own (Windows: TrackPopupMenu, MessageBox, a title bar dragged)
+// keeps them inside Wait all the same, so the layer's timers and the tray
+// stay live while they run: it dispatches its native messages on a
+// context of its own (a fiber, or a thread that owns the windows), which
+// may block in such a loop; Wait switches to that context and is switched
+// back to when an event for the layer is ready or the native timer set for
+// the deadline fires, and returns; the next Wait resumes the native loop
+// where it was. A Popup or a message box is then only begun by its call,
+// and runs on that context.
 #pragma once
 
 #include "platform/AnsiString.h"
