@@ -5,6 +5,7 @@
 
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtWayland.h"
+#include "platform/qt/QtX11.h"
 
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -16,77 +17,9 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace vcl {
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// The two atoms, asked of the server once: each ask waits for its answer.
-struct TaskbarAtoms {
-    xcb_atom_t State, SkipTaskbar;
-};
-const TaskbarAtoms& Atoms(xcb_connection_t* connection)
-{
-    static const TaskbarAtoms atoms = {Atom(connection, "_NET_WM_STATE"), Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")};
-    return atoms;
-}
-
-// Qt never sets _NET_WM_STATE_SKIP_TASKBAR. A window the window manager
-// manages is asked through the root window; an unmapped one gets the
-// property, beside the states Qt keeps there itself.
-void SetSkipTaskbar(QWidget* widget, bool skip)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;  // not on X: the compositor decides
-    const auto window = static_cast<xcb_window_t>(widget->winId());
-    const auto [state, skipTaskbar] = Atoms(connection);
-    if (widget->isVisible()) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = state;
-        event.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-        event.data.data32[1] = skipTaskbar;
-        event.data.data32[3] = 1;  // from an application
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-    } else {
-        std::vector<xcb_atom_t> atoms;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
-        }
-        std::free(reply);
-        std::erase(atoms, skipTaskbar);
-        if (skip)
-            atoms.push_back(skipTaskbar);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                            static_cast<std::uint32_t>(atoms.size()), atoms.data());
-    }
-    xcb_flush(connection);
-}
-
-}  // namespace
 
 FormWidget::FormWidget(std::function<void(UINT, WPARAM)> report) : FReport(std::move(report))
 {

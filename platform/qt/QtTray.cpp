@@ -3,6 +3,7 @@
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtX11.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,10 +12,6 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -24,36 +21,6 @@ namespace {
 // How often a host is looked for while icons are added.
 constexpr int WatchIntervalMs = 1000;
 constexpr int BusTimeoutMs = 1000;
-
-// Whether an XEmbed tray manager owns the screen's selection now.
-bool XEmbedHostPresent()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    // The screen is the one DISPLAY names (":0.1" is screen 1). The atom
-    // exists once a manager has ever taken the selection, and then stays.
-    static xcb_atom_t selection = XCB_ATOM_NONE;
-    if (selection == XCB_ATOM_NONE) {
-        const char* display = std::getenv("DISPLAY");
-        const char* colon = display ? std::strrchr(display, ':') : nullptr;
-        const char* dot = colon ? std::strchr(colon, '.') : nullptr;
-        const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, name.size(), name.c_str()), nullptr);
-        if (atom)
-            selection = atom->atom;
-        std::free(atom);
-    }
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
-}
 
 QDBusMessage HostRegisteredQuestion()
 {

@@ -1,0 +1,109 @@
+#include "platform/qt/QtX11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vcl {
+namespace {
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// An atom by name; `onlyIfExists`: XCB_ATOM_NONE when no client made it yet.
+xcb_atom_t InternAtom(xcb_connection_t* connection, const std::string& name, bool onlyIfExists)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, onlyIfExists, static_cast<std::uint16_t>(name.size()), name.c_str()),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The two atoms, asked of the server once: each ask waits for its answer.
+struct TaskbarAtoms {
+    xcb_atom_t State, SkipTaskbar;
+};
+const TaskbarAtoms& Atoms(xcb_connection_t* connection)
+{
+    static const TaskbarAtoms atoms = {InternAtom(connection, "_NET_WM_STATE", false),
+                                        InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR", false)};
+    return atoms;
+}
+
+}  // namespace
+
+void SetSkipTaskbar(QWidget* widget, bool skip)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return;  // not on X: the compositor decides
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    const auto [state, skipTaskbar] = Atoms(connection);
+    if (widget->isVisible()) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = state;
+        event.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+        event.data.data32[1] = skipTaskbar;
+        event.data.data32[3] = 1;  // from an application
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        std::vector<xcb_atom_t> atoms;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(values, values + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+        }
+        std::free(reply);
+        std::erase(atoms, skipTaskbar);
+        if (skip)
+            atoms.push_back(skipTaskbar);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    }
+    xcb_flush(connection);
+}
+
+bool XEmbedHostPresent()
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return false;
+    // The screen is the one DISPLAY names (":0.1" is screen 1). The atom
+    // exists once a manager has ever taken the selection, and then stays.
+    static xcb_atom_t selection = XCB_ATOM_NONE;
+    if (selection == XCB_ATOM_NONE) {
+        const char* display = std::getenv("DISPLAY");
+        const char* colon = display ? std::strrchr(display, ':') : nullptr;
+        const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
+        selection = InternAtom(connection, name, true);
+    }
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    return owned;
+}
+
+}  // namespace vcl
