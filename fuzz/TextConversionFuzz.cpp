@@ -3,6 +3,7 @@
 // gives bytes that come back unchanged through UTF-8, so a text once
 // converted is stable however often it crosses the backend's edge.
 #include "platform/AnsiString.h"
+#include "platform/Utf8.h"
 
 #include <cstdlib>
 #include <string_view>
