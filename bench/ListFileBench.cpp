@@ -76,6 +76,8 @@ void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
         std::vector<std::string> lines;
         for (const char* p = text.data(); p < text.data() + text.size();) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text.data() + text.size() - p)));
+            if (lf == nullptr)  // what follows UTF-16's last LF
+                break;
             lines.emplace_back(p, lf - p - 1);
             p = lf + 1;
         }

@@ -3,7 +3,12 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vcl {
 namespace {
@@ -17,34 +22,57 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 // line may carry the mark besides.
 constexpr size_t MaxLineTextBytes = 4 * MaxLineBytes + Utf8Mark.size();
 
+#if defined(__SSE2__)
+// Sixteen bytes at p: a bit for each (bit i for byte i) that is CR, LF or
+// NUL; their high bits or-ed into `seen`.
+unsigned LineEndMarks(const char* p, uint64_t& seen)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                      _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#else
 constexpr uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
 
 // Marks every byte of a word below 0x0E (CR, LF, NUL, tab, a few other
 // controls, all rare in text) and at most a 0x0E next to one.
 uint64_t MarkLowBytes(uint64_t word) { return (word - EveryByte(0x0E)) & ~word & EveryByte(0x80); }
 
-// The first CR, LF or NUL in [p, end), or end. Sixteen bytes at a time:
-// each mark of the word test is looked at closer, and the scan goes on
-// after a false one. Every byte before the one found is or-ed into `seen`
-// (and maybe a few after it), so that its high bit shows a byte that is
-// not ASCII.
+// Sixteen bytes at p: a bit for each (bit i for byte i) that may be CR, LF
+// or NUL, at least the first that is; their high bits or-ed into `seen`.
+unsigned LineEndMarks(const char* p, uint64_t& seen)
+{
+    uint64_t words[2];
+    std::memcpy(words, p, 16);
+    seen |= (words[0] | words[1]) & HighBits;
+    const uint64_t first = MarkLowBytes(words[0]), second = MarkLowBytes(words[1]);
+    if ((first | second) == 0)
+        return 0;
+    return first != 0 ? 1u << FirstMarkedByte(first) : 1u << (8 + FirstMarkedByte(second));
+}
+#endif
+
+// The first CR, LF or NUL in [p, end), or end, sixteen bytes at a time
+// where it can; the scan goes on after a byte marked falsely. The high bits
+// of the bytes before the one found (and maybe a few after it) are or-ed
+// into `seen`: it stays 0 on ASCII.
 const char* FindLineEnd(const char* p, const char* end, uint64_t& seen)
 {
     while (p < end) {
         if (end - p >= 16) {
-            uint64_t words[2];
-            std::memcpy(words, p, 16);
-            seen |= words[0] | words[1];
-            const uint64_t first = MarkLowBytes(words[0]), second = MarkLowBytes(words[1]);
-            if ((first | second) == 0) {
+            const unsigned marks = LineEndMarks(p, seen);
+            if (marks == 0) {
                 p += 16;
                 continue;
             }
-            p += first != 0 ? FirstMarkedByte(first) : 8 + FirstMarkedByte(second);
+            p += std::countr_zero(marks);
         }
         if (*p == '\r' || *p == '\n' || *p == '\0')
             return p;
-        seen |= static_cast<unsigned char>(*p);
+        seen |= static_cast<unsigned char>(*p) & 0x80u;
         ++p;
     }
     return end;
@@ -255,7 +283,8 @@ bool ListTextReader::AddBytes(std::string_view piece)
         line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
         p = stop;
         // Between `checked` and the line, only line breaks.
-        examine((seen & HighBits) == 0);
+        examine(seen == 0);
+        FNonAscii = FNonAscii || seen != 0;
         if (p == end)
             break;
         if (*p == '\0') {
@@ -294,7 +323,8 @@ ListLines ListTextReader::Finish()
     for (std::string& line : FLines) {
         if (utf8)
             ConvertUtf8ToCp932(line);
-        line.resize(ItemLength(line));
+        // An ASCII text has no two-byte character to cut.
+        line.resize(FNonAscii ? ItemLength(line) : std::min(line.size(), size_t{MaxLineBytes}));
         result.Items.emplace_back(std::move(line));
     }
     FLines.clear();

@@ -119,6 +119,7 @@ private:
     bool FAfterCr = false;   // the last piece ended in CR: an LF next is its pair
     bool FEnded = false;
     bool FMoreLines = false;
+    bool FNonAscii = false;  // a byte past ASCII in the lines
     Utf8Evidence FEvidence;
 };
 
