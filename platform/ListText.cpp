@@ -154,26 +154,43 @@ std::string_view Utf16ToUtf8::Add(std::string_view piece)
     char* out = begin;
     const char* p = piece.data();
     const char* const end = p + piece.size();
+    const bool bigEndian = FBigEndian;
+    // In a local while the bytes are gone over, as a store through a char
+    // pointer could change a member.
+    char16_t highSurrogate = FHighSurrogate;
     const auto unitAt = [&](const char* bytes) {
         const auto first = static_cast<unsigned char>(bytes[0]), second = static_cast<unsigned char>(bytes[1]);
-        return static_cast<char16_t>(FBigEndian ? first << 8 | second : second << 8 | first);
+        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    const auto put = [&](char16_t unit) {
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (highSurrogate != 0 && low) {
+            out = EncodeUtf8(0x10000 + (char32_t{highSurrogate} - 0xD800) * 0x400 + (unit - 0xDC00), out);
+            highSurrogate = 0;
+            return;
+        }
+        if (highSurrogate != 0)
+            out = EncodeUtf8(ReplacementCharacter, out);
+        highSurrogate = high ? unit : 0;
+        if (!high)
+            out = EncodeUtf8(low ? ReplacementCharacter : unit, out);
     };
     if (FHasOddByte && p < end) {
         const char pair[2] = {FOddByte, *p++};
         FHasOddByte = false;
-        out = Put(unitAt(pair), out);
+        put(unitAt(pair));
     }
     // Four ASCII units at a time: each unit's high byte 0, its low byte
     // below 0x80.
     const unsigned char high = 0xFF, low = 0x80;
-    const unsigned char maskBytes[8] = {FBigEndian ? high : low, FBigEndian ? low : high, FBigEndian ? high : low,
-                                        FBigEndian ? low : high, FBigEndian ? high : low, FBigEndian ? low : high,
-                                        FBigEndian ? high : low, FBigEndian ? low : high};
+    const unsigned char maskBytes[8] = {bigEndian ? high : low, bigEndian ? low : high, bigEndian ? high : low,
+                                        bigEndian ? low : high, bigEndian ? high : low, bigEndian ? low : high,
+                                        bigEndian ? high : low, bigEndian ? low : high};
     uint64_t asciiMask;
     std::memcpy(&asciiMask, maskBytes, 8);
-    const size_t lowByte = FBigEndian ? 1 : 0;
+    const size_t lowByte = bigEndian ? 1 : 0;
     while (end - p >= 2) {
-        if (end - p >= 8 && FHighSurrogate == 0) {
+        if (end - p >= 8 && highSurrogate == 0) {
             uint64_t word;
             std::memcpy(&word, p, 8);
             if ((word & asciiMask) == 0) {
@@ -184,13 +201,14 @@ std::string_view Utf16ToUtf8::Add(std::string_view piece)
                 continue;
             }
         }
-        out = Put(unitAt(p), out);
+        put(unitAt(p));
         p += 2;
     }
     if (p < end) {
         FOddByte = *p;
         FHasOddByte = true;
     }
+    FHighSurrogate = highSurrogate;
     return std::string_view(begin, static_cast<size_t>(out - begin));
 }
 
@@ -207,20 +225,6 @@ std::string_view Utf16ToUtf8::Finish()
     FHighSurrogate = 0;
     FHasOddByte = false;
     return std::string_view(begin, static_cast<size_t>(out - begin));
-}
-
-char* Utf16ToUtf8::Put(char16_t unit, char* out)
-{
-    const bool highSurrogate = unit >= 0xD800 && unit <= 0xDBFF, lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
-    if (FHighSurrogate != 0 && lowSurrogate) {
-        const char32_t c = 0x10000 + (char32_t{FHighSurrogate} - 0xD800) * 0x400 + (unit - 0xDC00);
-        FHighSurrogate = 0;
-        return EncodeUtf8(c, out);
-    }
-    if (FHighSurrogate != 0)
-        out = EncodeUtf8(ReplacementCharacter, out);
-    FHighSurrogate = highSurrogate ? unit : 0;
-    return highSurrogate ? out : EncodeUtf8(lowSurrogate ? ReplacementCharacter : unit, out);
 }
 
 bool ListTextReader::Add(std::string_view piece)

@@ -81,8 +81,6 @@ public:
     std::string_view Finish();
 
 private:
-    // The UTF-8 of a unit, after any high surrogate before it.
-    char* Put(char16_t unit, char* out);
     bool FBigEndian;
     char FOddByte = 0;
     bool FHasOddByte = false;
