@@ -1,8 +1,8 @@
 // What cutting list texts into items costs, in each encoding, against a
 // plain memchr split of the same bytes into strings; what turning the items
-// into the UTF-16 a toolkit shows costs, against glibc's converter doing
-// the same; and reading the largest list a file can fill (32767 lines of
-// 4095 bytes) from disk.
+// into the UTF-16 a toolkit shows costs (a UTF-8 list's items are CP932
+// too, once read), against glibc's converter doing the same; and reading
+// the largest list a file can fill (32767 lines of 4095 bytes) from disk.
 // Run: build/bench/tokotoko_bench --benchmark_filter=List
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
@@ -18,13 +18,25 @@
 
 namespace {
 
-enum class Encoding { Ascii, Cp932, Utf8 };
+enum class Encoding { Ascii, Cp932, Utf8, Utf16 };
+
+// UTF-16 as Windows Notepad saves it: little-endian, after its mark.
+std::string Utf16(const std::string& cp932)
+{
+    std::string out;
+    for (char16_t unit : vcl::AnsiString(cp932).ToUtf16()) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
+}
 
 // A full list's worth of lines, CR LF between them, of 64 to 2047 bytes
-// in CP932: ASCII; kana and kanji with some ASCII; the same as UTF-8.
+// in CP932: ASCII; kana and kanji with some ASCII; the same as UTF-8 and
+// as UTF-16.
 const std::string& Text(Encoding encoding)
 {
-    static std::string texts[3];
+    static std::string texts[4];
     std::string& text = texts[static_cast<int>(encoding)];
     if (!text.empty())
         return text;
@@ -35,9 +47,12 @@ const std::string& Text(Encoding encoding)
         std::string line;
         for (size_t length = 64 + static_cast<size_t>(i) * 7919 % 1984; line.size() < length;)
             line += pattern;
-        text += encoding == Encoding::Utf8 ? vcl::AnsiString(line).ToUtf8() : line;
-        text += "\r\n";
+        text += line + "\r\n";
     }
+    if (encoding == Encoding::Utf8)
+        text = vcl::AnsiString(text).ToUtf8();
+    if (encoding == Encoding::Utf16)
+        text = "\xFF\xFE" + Utf16(text);
     return text;
 }
 
@@ -51,8 +66,9 @@ void BM_SplitListText(benchmark::State& state, Encoding encoding)
 BENCHMARK_CAPTURE(BM_SplitListText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SplitListText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SplitListText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SplitListText, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
 
-// The floor: LF found by memchr, each line copied into a string.
+// The yardstick: LF found by memchr, each line copied into a string.
 void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
 {
     const std::string& text = Text(encoding);
@@ -60,6 +76,8 @@ void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
         std::vector<std::string> lines;
         for (const char* p = text.data(); p < text.data() + text.size();) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text.data() + text.size() - p)));
+            if (lf == nullptr)  // what follows UTF-16's last LF
+                break;
             lines.emplace_back(p, lf - p - 1);
             p = lf + 1;
         }
@@ -70,11 +88,12 @@ void BM_MemchrSplit(benchmark::State& state, Encoding encoding)
 BENCHMARK_CAPTURE(BM_MemchrSplit, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemchrSplit, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemchrSplit, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemchrSplit, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
 
 // The items of a list in each encoding, as the layer holds them.
 const std::vector<vcl::AnsiString>& ItemsOf(Encoding encoding)
 {
-    static std::vector<vcl::AnsiString> items[3];
+    static std::vector<vcl::AnsiString> items[4];
     std::vector<vcl::AnsiString>& made = items[static_cast<int>(encoding)];
     if (made.empty())
         made = vcl::SplitListText(Text(encoding), vcl::TStrings::MaxItems).Items;
@@ -104,6 +123,7 @@ void BM_ShownText(benchmark::State& state, Encoding encoding)
 }
 BENCHMARK_CAPTURE(BM_ShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShownText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
 
 // The same by glibc's converter.
 void BM_IconvShownText(benchmark::State& state, Encoding encoding)
@@ -125,6 +145,7 @@ void BM_IconvShownText(benchmark::State& state, Encoding encoding)
 }
 BENCHMARK_CAPTURE(BM_IconvShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IconvShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IconvShownText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFullListFile(benchmark::State& state)
 {

@@ -3,7 +3,7 @@
 // item rules (at most MaxLineBytes bytes, no CP932 lead byte left alone at
 // its end, no line break inside).
 #include "fuzz/FuzzInput.h"
-#include "platform/ListFile.h"
+#include "platform/ListText.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,7 @@
 
 #include "platform/EmbeddedFiles.h"
 #include "platform/SysUtils.h"
+#include "platform/Utf8.h"
 
 #include <cctype>
 #include <limits>

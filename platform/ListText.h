@@ -1,0 +1,133 @@
+// List texts: the bytes of a list file cut into lines, one item each.
+//
+// The rules, byte for byte:
+// - a NUL ends the text; nothing after it is looked at, not even to decide
+//   the encoding;
+// - a line ends at CR, at LF, or at the pair CR LF (one break); LF CR is two
+//   breaks with an empty line between;
+// - a last line without a break is a line; a break at the very end adds no
+//   empty line; an empty text has no lines;
+// - nothing is trimmed.
+// The encoding is decided on the whole text. A text that starts with the
+// UTF-8 byte-order mark is UTF-8, and the mark is dropped. Any other text is
+// CP932 exactly as it stands, unless it is well-formed UTF-8 with at least
+// one character of three or four bytes (every kana and kanji is one) and no
+// character of two or more bytes is a control (U+0080 to U+009F) or a
+// private-use character; such a text is UTF-8. So half-width katakana in
+// CP932, which often pass as two-byte UTF-8 by accident, stay what they are.
+// UTF-8 is converted to CP932 ('?' for a character CP932 lacks). A text
+// that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF
+// big-endian, as Windows Notepad saves "Unicode") is UTF-16: it is read as
+// its UTF-8 would be, so its mark is dropped, a U+0000 ends it, and a lone
+// surrogate becomes U+FFFD (then '?').
+// A line then becomes an item of at most MaxLineBytes bytes, cut on a
+// character edge; a lead byte whose second byte is cut off, or that ends the
+// line, goes too.
+//
+// A reader takes the text in pieces, as a file is read, and keeps only what
+// the items can use: a line's first MaxLineBytes characters (four bytes
+// each at the most, in UTF-8). It takes at most the lines asked for and
+// stops at the start of one more, noting that it is there; the encoding is
+// decided on the lines taken.
+#pragma once
+
+#include "platform/AnsiString.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+constexpr int MaxLineBytes = 4095;
+
+// The lines of a text, decoded and cut: list items.
+struct ListLines {
+    std::vector<AnsiString> Items;
+    // The text holds a line past the last one taken.
+    bool MoreLines = false;
+};
+
+// What a text seen piece by piece shows of being UTF-8, by the rule above.
+class Utf8Evidence {
+public:
+    void Add(std::string_view piece);
+    bool IsUtf8() const { return !FRefuted && FCutLength == 0 && FWide; }
+    // Whether a piece can change what it shows: none can once it is
+    // refuted, and one of ASCII alone only by ending a sequence cut at the
+    // end of the last piece.
+    bool Heeds(bool asciiOnly) const { return !FRefuted && (!asciiOnly || FCutLength != 0); }
+
+private:
+    bool FRefuted = false;  // malformed, or a control or private-use character
+    bool FWide = false;     // a character of three or four bytes
+    // A sequence cut by the end of the last piece, waiting for its rest.
+    char FCut[4] = {};
+    size_t FCutLength = 0;
+};
+
+// UTF-16 of either byte order as UTF-8, piece by piece.
+class Utf16ToUtf8 {
+public:
+    explicit Utf16ToUtf8(bool bigEndian) : FBigEndian(bigEndian) {}
+    // The UTF-8 of the piece's whole code units; a byte or a high surrogate
+    // cut off at its end waits for the next piece.
+    std::string_view Add(std::string_view piece);
+    // What is left at the end of the text: a lone high surrogate, or an odd
+    // byte, as U+FFFD.
+    std::string_view Finish();
+
+private:
+    bool FBigEndian;
+    char FOddByte = 0;
+    bool FHasOddByte = false;
+    char16_t FHighSurrogate = 0;
+    std::unique_ptr<char[]> FOut;
+    size_t FOutSize = 0;
+};
+
+class ListTextReader {
+public:
+    explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
+    // Takes the next piece of the text. False once no more is wanted: the
+    // text has ended at a NUL, or a line past the last one taken has begun.
+    bool Add(std::string_view piece);
+    // The lines taken, as items.
+    ListLines Finish();
+
+private:
+    // A piece of the text, once its form is known.
+    bool AddText(std::string_view piece);
+    // The text's bytes, or the UTF-8 of a UTF-16 text.
+    bool AddBytes(std::string_view piece);
+    // Until the first two bytes are known, whether a UTF-16 mark starts
+    // the text is open; a first piece of one byte waits here.
+    bool FFormDecided = false;
+    std::string FFirstByte;
+    std::optional<Utf16ToUtf8> FUtf16;
+
+    size_t FMaxLines;
+    // The lines' bytes as they stand in the text, each cut to what an item
+    // can use in either encoding.
+    std::vector<std::string> FLines;
+    bool FLineOpen = false;  // the last line has had no break yet
+    bool FAfterCr = false;   // the last piece ended in CR: an LF next is its pair
+    bool FEnded = false;
+    bool FMoreLines = false;
+    bool FNonAscii = false;  // a byte past ASCII in the lines
+    Utf8Evidence FEvidence;
+};
+
+ListLines SplitListText(std::string_view text, size_t maxLines);
+
+// Whether a text starts with a UTF-16 byte-order mark (its first two bytes).
+bool StartsWithUtf16Mark(std::string_view start);
+// How many bytes of a text its first `maxLines` items can use at the most:
+// a byte-order mark, full lines with CR LF, and the byte that shows one
+// more line; in UTF-16, two bytes for each of those.
+uint64_t MostUsefulBytes(size_t maxLines, bool utf16);
+
+}  // namespace vcl
