@@ -6,6 +6,7 @@
 // Run: build/bench/tokotoko_bench --benchmark_filter=List
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,7 @@ void BM_ReadFullListFile(benchmark::State& state)
         return;
     }
     const std::string name = std::string(dir) + "/time.dat";
+    vcl::PosixFileSystem files;
     {
         const std::string line = std::string(vcl::MaxLineBytes, 'a') + "\r\n";
         std::ofstream file(name, std::ios::binary);
@@ -162,7 +164,7 @@ void BM_ReadFullListFile(benchmark::State& state)
             file << line;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(vcl::ReadListFile(name.c_str(), vcl::TStrings::MaxItems));
+        benchmark::DoNotOptimize(vcl::ReadListFile(files, name.c_str(), vcl::TStrings::MaxItems));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * vcl::TStrings::MaxItems * (vcl::MaxLineBytes + 2));
     unlink(name.c_str());
     rmdir(dir);

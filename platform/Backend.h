@@ -13,7 +13,9 @@
 //     gave it. A parent is destroyed only after its children;
 //   - the desktop's services: screen, text measures, sound, the cursor,
 //     the shell's notification area (the tray), and word of the program
-//     started again in the same list folder.
+//     started again in the same list folder;
+//   - the list folder: its files, read, and the one copy of the program
+//     that may run there.
 // A backend never calls into the layer and keeps no rules of its own: it
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
@@ -36,6 +38,7 @@
 #include "platform/Graphics.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -285,6 +288,31 @@ public:
     virtual bool MinimizedWindowsReachable() = 0;
 };
 
+// ------------------------------------------------------------------ files
+
+// A file opened for reading only.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // The size it had when it was opened.
+    virtual std::uint64_t Size() = 0;
+    // Reads up to `count` bytes from `offset` into `into`: how many were
+    // read, 0 past the end, nothing when the read failed.
+    virtual std::optional<std::size_t> ReadAt(std::uint64_t offset, char* into, std::size_t count) = 0;
+};
+
+// The files of the list folder, the current directory.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens a file by a name relative to the current directory for reading
+    // only, sharing it with other readers alone. Null when it is missing,
+    // unreadable, not a regular file (a folder, a device, a FIFO: the open
+    // never waits for a writer), or held by a program that keeps others
+    // out (a lock; on Windows, an open that shares no reading).
+    virtual std::unique_ptr<InputFile> OpenForReading(const AnsiString& name) = 0;
+};
+
 // ---------------------------------------------------------------- backend
 
 class Backend {
@@ -293,6 +321,7 @@ public:
     virtual EventSource& Events() = 0;
     virtual DesktopServices& Desktop() = 0;
     virtual NotificationArea& Tray() = 0;
+    virtual FileSystem& Files() = 0;
 
     // `name` identifies the window in logs and tests ("Form1.ComboBox1").
     virtual std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) = 0;

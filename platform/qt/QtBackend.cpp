@@ -1,5 +1,6 @@
 #include "platform/qt/QtBackend.h"
 
+#include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtInstance.h"
@@ -92,7 +93,8 @@ QtBackend::QtBackend()
       FTray(std::make_unique<QtNotificationArea>(
           *FEvents, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_TRAYHOSTCHANGED); })),
       FBlocker(std::make_unique<InputBlocker>()),
-      FSignals(std::make_unique<QtSessionSignals>(*FEvents))
+      FSignals(std::make_unique<QtSessionSignals>(*FEvents)),
+      FFiles(std::make_unique<PosixFileSystem>())
 {
     // The program ends when its main form says so, not when Qt sees no
     // visible window (the alert hides every form for a while).
@@ -139,6 +141,7 @@ void QtBackend::EndForNoDisplay(const std::string& why)
 EventSource& QtBackend::Events() { return *FEvents; }
 DesktopServices& QtBackend::Desktop() { return *FDesktop; }
 NotificationArea& QtBackend::Tray() { return *FTray; }
+FileSystem& QtBackend::Files() { return *FFiles; }
 
 std::unique_ptr<PopupMenuPeer> QtBackend::CreatePopupMenu(HWND handle)
 {

@@ -2,8 +2,9 @@
 //
 // It is made of the event source (QtEvents.h), one peer class per kind of
 // native object (QtPeers.h), the desktop's services (QtDesktop.h), the
-// notification area (QtTray.h) and the list folder's one copy
-// (QtInstance.h); this class owns the QApplication and makes the peers.
+// notification area (QtTray.h), the list folder's one copy (QtInstance.h)
+// and its files, through POSIX (platform/posix); this class owns the
+// QApplication and makes the peers.
 // Its header names Qt's classes only by forward declaration, so that the
 // program's other files never see a Qt header.
 #pragma once
@@ -44,6 +45,7 @@ public:
     EventSource& Events() override;
     DesktopServices& Desktop() override;
     NotificationArea& Tray() override;
+    FileSystem& Files() override;
     std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
     std::unique_ptr<LabelPeer> CreateLabel(WindowPeer& parent, HWND handle, const std::string& name) override;
     std::unique_ptr<ButtonPeer> CreateButton(WindowPeer& parent, HWND handle, const std::string& name) override;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<InputBlocker> FBlocker;
     std::unique_ptr<QtFolderInstance> FFolder;
     std::unique_ptr<QtSessionSignals> FSignals;
+    std::unique_ptr<FileSystem> FFiles;
 };
 
 }  // namespace vcl

@@ -638,6 +638,34 @@ void SimBackend::Beep(BeepKind kind)
     Note(kind == BeepKind::Question ? "beep question" : kind == BeepKind::Error ? "beep error" : "beep");
 }
 
+namespace {
+
+// A copy of the file's bytes as they were when it was opened.
+class SimInputFile final : public InputFile {
+public:
+    explicit SimInputFile(std::string bytes) : FBytes(std::move(bytes)) {}
+    std::uint64_t Size() override { return FBytes.size(); }
+    std::optional<std::size_t> ReadAt(std::uint64_t offset, char* into, std::size_t count) override
+    {
+        if (offset >= FBytes.size())
+            return 0;
+        return FBytes.copy(into, count, static_cast<std::size_t>(offset));
+    }
+
+private:
+    std::string FBytes;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> SimBackend::Folder::OpenForReading(const AnsiString& name)
+{
+    const auto file = Files.find(name.Bytes());
+    if (file == Files.end() || file->second.Held)
+        return nullptr;
+    return std::make_unique<SimInputFile>(file->second.Bytes);
+}
+
 bool SimBackend::TakeListFolder()
 {
     if (FFolderHeldElsewhere)

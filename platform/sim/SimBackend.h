@@ -144,6 +144,12 @@ public:
     void SetTrayHost(bool present);
     // Whether the desktop lists minimised windows (Wayland: false).
     void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
+    // The list folder's files, held in memory: a file of that name with
+    // those bytes, or none. A file held by another program cannot be
+    // opened.
+    void SetFile(const std::string& name, std::string bytes) { FFolder.Files[name] = {std::move(bytes), false}; }
+    void RemoveFile(const std::string& name) { FFolder.Files.erase(name); }
+    void HoldFile(const std::string& name) { FFolder.Files.at(name).Held = true; }
 
     // --- what is on the screen ---
     const Window* Find(const std::string& name) const;  // null if no such window exists now
@@ -183,6 +189,7 @@ public:
                                                    BeepKind icon, FormPeer* owner, bool stayOnTop) override;
     std::unique_ptr<PopupMenuPeer> CreatePopupMenu(HWND handle) override;
     NotificationArea& Tray() override { return FTray; }
+    FileSystem& Files() override { return FFolder; }
     bool TakeListFolder() override;
 
     // --- EventSource ---
@@ -223,6 +230,16 @@ private:
         SimBackend& FSim;
     };
 
+    class Folder final : public FileSystem {
+    public:
+        struct File {
+            std::string Bytes;
+            bool Held = false;
+        };
+        std::unique_ptr<InputFile> OpenForReading(const AnsiString& name) override;
+        std::map<std::string, File, std::less<>> Files;
+    };
+
     bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
     HWND TopLevelOf(HWND handle) const;
@@ -244,6 +261,7 @@ private:
     std::map<HWND, HWND> FLastFocus;  // each top-level window's last focused control
     int FBeeps = 0;
     Shell FTray{*this};
+    Folder FFolder;
     bool FTrayHost = true;
     bool FMinimizedWindowsReachable = true;
     bool FFolderHeldElsewhere = false;

@@ -1,16 +1,21 @@
 // List texts cut into items: line breaks, the encoding decision, the cut on
 // a character edge, the line limit, texts in pieces; then list files of
 // every kind a user may leave where the program starts.
+#include "platform/Application.h"
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
 #include "platform/SysUtils.h"
+#include "platform/posix/PosixFiles.h"
 #include "tests/support/SimProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <random>
 #include <thread>
 
@@ -259,27 +264,44 @@ TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
 }
 
 // Files, in a scratch directory that is the current one.
+// A scratch folder as the current directory, whose files are read as the
+// desktop program reads them.
 class ListFiles : public testing::Test {
 public:
-    void Write(const std::string& name, const std::string& bytes) { FProgram.WriteFile(name, bytes); }
-    // Keeps a descriptor open until the test ends.
-    void Hold(int fd) { FHeld.push_back(fd); }
+    ListFiles() : FPrevious(std::filesystem::current_path())
+    {
+        char pattern[] = "/tmp/tokotoko-test-XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("cannot make a scratch directory");
+        FFolder = pattern;
+        std::filesystem::current_path(FFolder);
+    }
     ~ListFiles() override
     {
         for (int fd : FHeld)
             close(fd);
+        std::filesystem::current_path(FPrevious);
+        std::filesystem::remove_all(FFolder);
     }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    // Keeps a descriptor open until the test ends.
+    void Hold(int fd) { FHeld.push_back(fd); }
 
 private:
-    testing_support::SimProgram FProgram{testing_support::At(0, 0)};
+    std::filesystem::path FPrevious, FFolder;
     std::vector<int> FHeld;
 };
+
+PosixFileSystem PosixFiles;
 
 // The outcome of reading a file, or nothing when it cannot be opened.
 std::optional<Outcome> Read(const char* name)
 {
     try {
-        return OutcomeOf(ReadListFile(name, MaxLines));
+        return OutcomeOf(ReadListFile(PosixFiles, name, MaxLines));
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message().ToUtf8(), std::string("ﾌｧｲﾙ ") + name + " は開けません");
         return std::nullopt;
@@ -383,19 +405,21 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
     };
     for (const Case& c : cases) {
         Write("list.dat", c.bytes);
-        EXPECT_EQ(OutcomeOf(ReadListFile("list.dat", 2)), c.outcome) << c.bytes.size() << " bytes";
+        EXPECT_EQ(OutcomeOf(ReadListFile(PosixFiles, "list.dat", 2)), c.outcome) << c.bytes.size() << " bytes";
     }
 }
 
-TEST_F(ListFiles, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
+TEST(ListFile, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
 {
+    SimBackend sim(testing_support::At(0, 0));
+    PlatformSession session(sim);
     std::vector<AnsiString> items;
     for (size_t i = 0; i <= MaxLines; ++i)
         items.emplace_back(std::to_string(i));
     std::string lines;
     for (const AnsiString& item : items)
         lines += item.Bytes() + "\r\n";
-    Write("list.dat", lines);
+    sim.SetFile("list.dat", lines);
     const std::function<void(TStrings&)> fillings[] = {
         [&](TStrings& list) { list.Assign(items); },
         [](TStrings& list) { list.LoadFromFile("list.dat"); },
@@ -461,7 +485,7 @@ TEST_F(ListFiles, AFileGrowingWhileReadIsReadAsItWasOpened)
         } while (!done && ++writes < 1000);
         close(fd);
     });
-    const ListLines read = ReadListFile("list.dat", MaxLines);
+    const ListLines read = ReadListFile(PosixFiles, "list.dat", MaxLines);
     done = true;
     writer.join();
     close(watch);

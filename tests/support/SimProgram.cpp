@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace testing_support {
 
@@ -31,28 +28,15 @@ vcl::TDateTime At(int hour, int minute, int second, int ms)
     return vcl::TDateTime::Encode(2026, 12, 1, hour, minute, second, ms);
 }
 
-SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen)
-    : Sim(start, screen), FPreviousDir(std::filesystem::current_path())
-{
-    char pattern[] = "/tmp/tokotoko-test-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("cannot make a scratch directory");
-    FDir = pattern;
-    std::filesystem::current_path(FDir);
-}
+SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen) : Sim(start, screen) {}
 
 SimProgram::~SimProgram()
 {
     for (const std::string& step : Sim.UnrunSteps())
         ADD_FAILURE() << "the step scripted at " << step << " never ran";
-    std::filesystem::current_path(FPreviousDir);
-    std::filesystem::remove_all(FDir);
 }
 
-void SimProgram::WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(FDir / name, std::ios::binary) << bytes;
-}
+void SimProgram::WriteFile(const std::string& name, const std::string& bytes) { Sim.SetFile(name, bytes); }
 
 std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
 {

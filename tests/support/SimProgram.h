@@ -1,5 +1,5 @@
-// Runs the whole program on the simulator, in a scratch directory that
-// holds the list files a test gives it. A scripted step that never ran --
+// Runs the whole program on the simulator, whose list folder holds the
+// list files a test gives it. A scripted step that never ran --
 // its time never came, or the program ended first -- fails the test.
 #pragma once
 
@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,17 +21,13 @@ public:
     SimProgram(const SimProgram&) = delete;
     SimProgram& operator=(const SimProgram&) = delete;
 
-    // Writes a list file (raw bytes) into the scratch directory.
+    // Puts a list file (raw bytes) into the list folder.
     void WriteFile(const std::string& name, const std::string& bytes);
     // Starts the program and runs it until `stop`; returns its exit
     // status, or nothing when the stop time came first.
     std::optional<int> RunUntil(vcl::TDateTime stop);
 
     vcl::SimBackend Sim;
-
-private:
-    std::filesystem::path FDir;
-    std::filesystem::path FPreviousDir;
 };
 
 // A default 1 Dec 2026 start at the given time of day.
