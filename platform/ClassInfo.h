@@ -19,6 +19,14 @@
 #include <utility>
 #include <vector>
 
+// <windows.h> makes macros of GetClassInfo, RegisterClass and UnregisterClass: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+#pragma push_macro("RegisterClass")
+#undef RegisterClass
+#pragma push_macro("UnregisterClass")
+#undef UnregisterClass
+
 namespace vcl {
 
 // A value as the form reader found it.
@@ -201,3 +209,7 @@ struct ClassRegistration {
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("UnregisterClass")
+#pragma pop_macro("RegisterClass")
+#pragma pop_macro("GetClassInfo")

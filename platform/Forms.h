@@ -47,6 +47,10 @@
 #include <functional>
 #include <vector>
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -240,3 +244,5 @@ bool AnyStaysOnTop(const std::vector<TForm*>& forms);
 void EnableTaskWindows(const std::vector<TForm*>& forms);
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")
