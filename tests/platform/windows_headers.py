@@ -34,11 +34,11 @@ LINE_MARKER = re.compile(r'^# \d+ "([^"]*)"')
 VALUED = re.compile(r"\b([A-Za-z_]\w*)\s*=(?!=)")
 
 
-def compile_text(compiler, source, args, text):
+def compile_text(compiler, source, args, text, what):
     result = subprocess.run([compiler, *FLAGS, "-I", str(source), *args, "-"],
                             input=text, capture_output=True, text=True)
     if result.returncode != 0:
-        sys.exit(f"windows_headers: {' '.join(args)} failed:\n{text}\n{result.stderr}")
+        sys.exit(f"windows_headers: {what}:\n{result.stderr}")
     return result.stdout
 
 
@@ -83,11 +83,12 @@ def main():
     # includes, some of which change a few.
     standard = sorted({line for h in files for line in h.read_text().splitlines() if line.startswith("#include <")})
 
-    system_macros = macros(compile_text(compiler, source, ["-dM", "-E"], system + "\n".join(standard) + "\n"))
-    alone, valued = layer_names(compile_text(compiler, source, ["-E"], headers), layer_dir)
-    first_text = compile_text(compiler, source, ["-E"], system + headers)
+    system_macros = macros(compile_text(compiler, source, ["-dM", "-E"], system + "\n".join(standard) + "\n",
+                                         "<windows.h>"))
+    alone, valued = layer_names(compile_text(compiler, source, ["-E"], headers, "the headers"), layer_dir)
+    first_text = compile_text(compiler, source, ["-E"], system + headers, "<windows.h> first")
     first, _ = layer_names(first_text, layer_dir)
-    after_macros = macros(compile_text(compiler, source, ["-dM", "-E"], system + headers))
+    after_macros = macros(compile_text(compiler, source, ["-dM", "-E"], system + headers, "<windows.h> first"))
 
     faults = []
     for name, definition in system_macros.items():
@@ -110,8 +111,10 @@ def main():
     checks = "".join(f'static_assert(layer_{n} == {n}, "{n}: not the system\'s value");\n' for n in constants)
     after_text = headers + captures + system + checks
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        runs = [pool.submit(compile_text, compiler, source, ["-fpreprocessed", "-fsyntax-only"], first_text),
-                pool.submit(compile_text, compiler, source, ["-fsyntax-only"], after_text)]
+        runs = [pool.submit(compile_text, compiler, source, ["-fpreprocessed", "-fsyntax-only"], first_text,
+                            "<windows.h> first"),
+                pool.submit(compile_text, compiler, source, ["-fsyntax-only"], after_text,
+                            "<windows.h> after")]
         for run in runs:
             run.result()
     print(f"windows_headers: {headers.count(chr(10))} headers beside <windows.h>; "
