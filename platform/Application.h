@@ -18,6 +18,10 @@
 #include <memory>
 #include <new>
 
+// <windows.h> makes a macro of MessageBox: see WinTypes.h.
+#pragma push_macro("MessageBox")
+#undef MessageBox
+
 namespace vcl {
 
 class TApplication : public TComponent {
@@ -96,3 +100,5 @@ private:
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("MessageBox")

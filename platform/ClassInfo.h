@@ -18,6 +18,14 @@
 #include <utility>
 #include <vector>
 
+// <windows.h> makes macros of GetClassInfo, RegisterClass and UnregisterClass: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+#pragma push_macro("RegisterClass")
+#undef RegisterClass
+#pragma push_macro("UnregisterClass")
+#undef UnregisterClass
+
 namespace vcl {
 
 struct PropertyInfo {
@@ -154,3 +162,7 @@ struct ClassRegistration {
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("UnregisterClass")
+#pragma pop_macro("RegisterClass")
+#pragma pop_macro("GetClassInfo")

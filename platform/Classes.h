@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 struct ClassInfo;
@@ -148,3 +152,5 @@ private:
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

@@ -29,6 +29,10 @@
 #include <functional>
 #include <memory>
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 class TWinControl;
@@ -209,3 +213,5 @@ private:
 AcceleratedText ParseAccelerators(const AnsiString& text);
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

@@ -14,6 +14,10 @@
 #include "platform/Graphics.h"
 #include "platform/WinTypes.h"
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 class TTimer : public TComponent {
@@ -62,3 +66,5 @@ protected:
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

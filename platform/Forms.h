@@ -48,6 +48,10 @@
 #include <functional>
 #include <vector>
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -237,3 +241,5 @@ std::vector<TForm*> DisableTaskWindows(NestedLoop& loop, TForm* except);
 bool AnyStaysOnTop(const std::vector<TForm*>& forms);
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

@@ -21,6 +21,10 @@
 
 #include <vector>
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 class TPopupMenu;
@@ -93,3 +97,5 @@ private:
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

@@ -22,8 +22,12 @@ struct NOTIFYICONDATAA {
 };
 static_assert(sizeof(NOTIFYICONDATAA) == 88, "the tray record has the Win32 layout");
 
+#ifndef NIM_ADD
 enum : DWORD { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
+#endif
+#ifndef NIF_MESSAGE
 enum : UINT { NIF_MESSAGE = 1, NIF_ICON = 2, NIF_TIP = 4 };
+#endif
 
 // Returns FALSE when the shell refuses the call; a record whose cbSize is
 // not its size is refused at once. The tip is read up to its first zero

@@ -9,6 +9,10 @@
 
 #include "platform/Controls.h"
 
+// <windows.h> makes a macro of GetClassInfo: see WinTypes.h.
+#pragma push_macro("GetClassInfo")
+#undef GetClassInfo
+
 namespace vcl {
 
 class TLabel : public TControl {
@@ -102,3 +106,5 @@ private:
 };
 
 }  // namespace vcl
+
+#pragma pop_macro("GetClassInfo")

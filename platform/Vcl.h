@@ -1,4 +1,6 @@
-// Everything the program's own modules use of the layer.
+// Everything the program's own modules use of the layer, with its names
+// in the global namespace, where the program reads them. So it never meets
+// <windows.h>, whose HWND, DWORD and HICON are there with other types.
 #pragma once
 
 #include "platform/AnsiString.h"

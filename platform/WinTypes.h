@@ -11,6 +11,28 @@
 // is the session asking the program to end (logout, a closed terminal,
 // Ctrl+C, kill), and the loop posts the quit message, which ends every
 // loop.
+//
+// Beside <windows.h>. Only the Windows backend includes the system's
+// header, and the core never does, but the backend includes the layer's
+// headers too, before or after it. The system's header makes macros of
+// many of the layer's names, and a macro knows no namespace, so:
+// - A constant with a Win32 name has the Win32 value and is declared only
+//   where the system's header has not made it a macro already. A file
+//   that includes <windows.h> first reads the system's macro, one that
+//   includes it after the layer's constant: the same number either way
+//   (so such a file writes WM_CLOSE, never vcl::WM_CLOSE).
+//   Each group is guarded by one of its names, as the system defines each
+//   group whole.
+// - A function or member whose name the system's header makes a macro for
+//   its A and W forms (GetClassInfo, MessageBox, RegisterClass) is
+//   declared with that macro pushed and undefined, and restored after
+//   (#pragma push_macro/pop_macro), so it has its own name in every file.
+//   A file that includes <windows.h> cannot call it by that name, and the
+//   compiler says so; it never reaches the system's function instead.
+// - WinMain: see Windows.h.
+// The program's own code never sees the system's header, and says
+// WM_LBUTTONDOWN, RegisterClass and WinMain as it always has.
+// tests/platform/windows_headers.py checks every header both ways.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +61,7 @@ struct TPoint {
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+#ifndef WM_NULL
 enum : UINT {
     WM_NULL = 0x0000,
     WM_ACTIVATE = 0x0006,  // the window manager activated the window
@@ -59,7 +82,10 @@ enum : UINT {
     WM_MBUTTONDBLCLK = 0x0209,
     WM_USER = 0x0400,
     WM_APP = 0x8000,
+};
+#endif
 
+enum : UINT {
     // What the user did, as the window system reports it.
     CN_CLICKED = WM_APP + 0x100,  // a button was pressed; WParam: ClickByPointer or ClickByKey
     CN_SELECT,                    // a list item was picked; WParam: its index
@@ -82,10 +108,14 @@ enum : UINT {
 enum : WPARAM { ClickByPointer = 0, ClickByKey = 1 };
 
 // ShowWindow commands.
+#ifndef SW_HIDE
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MINIMIZE = 6 };
+#endif
 
 // WM_SYSCOMMAND commands.
+#ifndef SC_MINIMIZE
 enum : WPARAM { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120 };
+#endif
 
 // Whether a message is the user's input to a control, which a control
 // refuses while it may not take input.

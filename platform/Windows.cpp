@@ -2,13 +2,13 @@
 
 namespace vcl {
 
-int GetSystemMetrics(SystemMetric metric)
+int GetSystemMetrics(int index)
 {
     const TSize size = CurrentBackend().Desktop().ScreenSize();
-    return metric == SM_CXSCREEN ? size.Width : size.Height;
+    return index == SM_CXSCREEN ? size.Width : size.Height;
 }
 
-void MessageBeep(MessageBeepType type)
+void MessageBeep(UINT type)
 {
     CurrentBackend().Desktop().Beep(type == MB_ICONQUESTION ? BeepKind::Question
                                     : type == MB_ICONHAND   ? BeepKind::Error

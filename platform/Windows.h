@@ -9,12 +9,16 @@
 namespace vcl {
 
 // System metrics: the primary screen's size in pixels.
-enum SystemMetric { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
-int GetSystemMetrics(SystemMetric metric);
+#ifndef SM_CXSCREEN
+enum : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
+#endif
+int GetSystemMetrics(int index);
 
 // Message-box sounds.
-enum MessageBeepType { MB_OK = 0x00, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20 };
-void MessageBeep(MessageBeepType type);
+#ifndef MB_OK
+enum : UINT { MB_OK = 0x00, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20 };
+#endif
+void MessageBeep(UINT type);
 
 // Queues a message for the window's receiver; FALSE when there is none.
 BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -34,5 +38,12 @@ BOOL GetCursorPos(TPoint* point);
 
 }  // namespace vcl
 
-// The program's entry point, which start-up calls.
+// The program's entry point, which start-up calls. A Windows compiler
+// gives every WinMain C linkage, so this declaration and the system's in
+// <windows.h> (four parameters, which the program's WinMain() leaves
+// unread) would be two of one function that disagree: on Windows the
+// layer leaves it undeclared, and a file that calls it declares it, or
+// includes <windows.h> and calls it with the system's parameters.
+#ifndef _WIN32
 int WinMain();
+#endif
