@@ -1,10 +1,14 @@
 #include "platform/Entry.h"
 
 #include "platform/Application.h"
-#include "platform/Windows.h"
 
 #include <cstdio>
 #include <exception>
+
+// The program's entry point, which it defines. It is declared here alone:
+// a Windows compiler gives every WinMain C linkage, so a declaration in a
+// header would clash with the system's four-parameter one in <windows.h>.
+int WinMain();
 
 namespace vcl {
 

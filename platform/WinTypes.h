@@ -29,7 +29,10 @@
 //   (#pragma push_macro/pop_macro), so it has its own name in every file.
 //   A file that includes <windows.h> cannot call it by that name, and the
 //   compiler says so; it never reaches the system's function instead.
-// - WinMain: see Windows.h.
+// - WinMain, the program's entry point, is declared in no header: a
+//   Windows compiler gives every WinMain C linkage, so it would clash with
+//   the system's four-parameter one. The layer's start (Entry.cpp), which
+//   calls it, declares it itself.
 // The program's own code never sees the system's header, and says
 // WM_LBUTTONDOWN, RegisterClass and WinMain as it always has.
 // tests/platform/windows_headers.py checks every header both ways.

@@ -38,12 +38,3 @@ BOOL GetCursorPos(TPoint* point);
 
 }  // namespace vcl
 
-// The program's entry point, which start-up calls. A Windows compiler
-// gives every WinMain C linkage, so this declaration and the system's in
-// <windows.h> (four parameters, which the program's WinMain() leaves
-// unread) would be two of one function that disagree: on Windows the
-// layer leaves it undeclared, and a file that calls it declares it, or
-// includes <windows.h> and calls it with the system's parameters.
-#ifndef _WIN32
-int WinMain();
-#endif
