@@ -36,16 +36,21 @@ Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
             p += run;
             continue;
         }
-        const uint8_t row = cp932::PairRowOf[b];
-        if (row != 0 && end - p >= 2) {
-            const char16_t c = cp932::Pairs[row][static_cast<unsigned char>(p[1])];
-            if (c != 0) {
-                at = put(at, c);
-                p += 2;
-                continue;
-            }
+        // Two-byte characters come in runs; row 0, of the bytes that lead
+        // none (ASCII among them), has no character.
+        for (const char* const last = end - 1; p < last;) {
+            const char16_t c = cp932::Pairs[cp932::PairRowOf[static_cast<unsigned char>(p[0])]][static_cast<unsigned char>(p[1])];
+            if (c == 0)
+                break;
+            at = put(at, c);
+            p += 2;
         }
-        at = put(at, cp932::SingleBytes[b]);
+        if (p == end || static_cast<unsigned char>(*p) < 0x80)
+            continue;
+        // A byte alone, or a lead byte whose trail makes no character (or
+        // that ends the text): it stands for itself, and decoding goes on
+        // after it.
+        at = put(at, cp932::SingleBytes[static_cast<unsigned char>(*p)]);
         ++p;
     }
     return at;

@@ -6,17 +6,14 @@
 // layer writes out (see platform/Cp932Table.h), which this checks.
 #include "platform/AnsiString.h"
 #include "platform/Cp932Table.h"
-
-#include <iconv.h>
+#include "tools/GlibcConverter.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -24,37 +21,6 @@
 #include <vector>
 
 namespace {
-
-class Converter {
-public:
-    Converter(const char* to, const char* from) : FCd(iconv_open(to, from))
-    {
-        if (FCd == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter() { iconv_close(FCd); }
-
-    // The whole of `in` converted, or nothing when the converter refuses any
-    // of it or finds it cut.
-    std::optional<std::string> Convert(const std::string& in) const
-    {
-        char out[64];
-        auto* src = const_cast<char*>(in.data());
-        size_t srcLeft = in.size();
-        char* dst = out;
-        size_t dstLeft = sizeof out;
-        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(FCd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
-            iconv(FCd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
-            return std::nullopt;
-        return std::string(out, static_cast<size_t>(dst - out));
-    }
-
-private:
-    iconv_t FCd;
-};
 
 std::string Utf32(char32_t c)
 {
@@ -65,7 +31,7 @@ std::string Utf32(char32_t c)
 }
 
 // The one character that `cp932` decodes to, or nothing.
-std::optional<char16_t> CharacterOf(const Converter& decoder, const std::string& cp932)
+std::optional<char16_t> CharacterOf(const GlibcConverter& decoder, const std::string& cp932)
 {
     const std::optional<std::string> utf32 = decoder.Convert(cp932);
     if (!utf32 || utf32->size() != 4)
@@ -80,7 +46,7 @@ std::optional<char16_t> CharacterOf(const Converter& decoder, const std::string&
 
 // What the encoder makes of a character, as a table entry: '?' for one it
 // refuses. The tag characters it drops are for the caller to see.
-std::optional<uint16_t> CodeOf(const Converter& encoder, char32_t c)
+std::optional<uint16_t> CodeOf(const GlibcConverter& encoder, char32_t c)
 {
     const std::optional<std::string> bytes = encoder.Convert(Utf32(c));
     if (!bytes)
@@ -119,8 +85,8 @@ void WriteRows(std::ostream& out, const std::vector<Row>& rows)
 
 std::string MakeTable()
 {
-    const Converter decoder("UTF-32LE", "CP932");
-    const Converter encoder("CP932", "UTF-32LE");
+    const GlibcConverter decoder("UTF-32LE", "CP932");
+    const GlibcConverter encoder("CP932", "UTF-32LE");
 
     std::array<char16_t, 256> singleBytes{};
     for (unsigned b = 0; b < 256; ++b)

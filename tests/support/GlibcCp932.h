@@ -7,56 +7,12 @@
 #pragma once
 
 #include "platform/Utf8.h"
+#include "tools/GlibcConverter.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace testing_support {
-
-class GlibcConverter {
-public:
-    GlibcConverter(const char* to, const char* from) : FCd(iconv_open(to, from))
-    {
-        if (FCd == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
-    }
-    GlibcConverter(const GlibcConverter&) = delete;
-    GlibcConverter& operator=(const GlibcConverter&) = delete;
-    ~GlibcConverter() { iconv_close(FCd); }
-
-    // `in` converted; at a sequence the converter cannot take, `replacement`
-    // stands for `skip(rest, end)` bytes of it.
-    template <class Skip>
-    std::string Run(std::string_view in, std::string_view replacement, Skip skip) const
-    {
-        std::string out;
-        auto* src = const_cast<char*>(in.data());
-        size_t left = in.size();
-        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
-        while (left > 0) {
-            char buffer[256];
-            char* put = buffer;
-            size_t room = sizeof buffer;
-            const size_t done = iconv(FCd, &src, &left, &put, &room);
-            out.append(buffer, static_cast<size_t>(put - buffer));
-            if (done != static_cast<size_t>(-1) || errno == E2BIG)
-                continue;
-            const size_t skipped = skip(src, src + left);
-            out += replacement;
-            src += skipped;
-            left -= skipped;
-            iconv(FCd, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    iconv_t FCd;
-};
 
 inline std::string GlibcCp932ToUtf8(std::string_view cp932)
 {
