@@ -241,6 +241,7 @@ QtMessageBoxPeer::QtMessageBoxPeer(HWND handle, const AnsiString& text, const QS
                                      : icon == BeepKind::Question ? QMessageBox::Question
                                                                   : QMessageBox::Information;
     FBox = new QMessageBox(qtIcon, caption, Decode(text), QMessageBox::Ok);
+    FBox->setObjectName(QStringLiteral("MessageBox"));
     FBox->setTextFormat(Qt::PlainText);
     // A message box has a close button only, as the platform draws it.
     FBox->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

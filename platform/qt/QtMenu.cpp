@@ -7,6 +7,7 @@ namespace vcl {
 
 QtPopupMenuPeer::QtPopupMenuPeer(HWND handle, QtEventSource& events) : FMenu(new QMenu)
 {
+    FMenu->setObjectName(QStringLiteral("PopupMenu"));
     // Qt hides a menu before it triggers the chosen action: the close is
     // reported once both have happened, with the choice.
     QObject::connect(FMenu, &QMenu::triggered, FMenu,

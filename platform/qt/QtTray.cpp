@@ -161,7 +161,11 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
             LookForHost(true, [this](bool present) { FHostPresent = present; });
             FWatch.start();
         }
-        auto tray = std::make_unique<QSystemTrayIcon>();
+        // A child of the application, named, as the widgets are, so that
+        // tools and tests find it; the area deletes it before the
+        // application goes.
+        auto tray = std::make_unique<QSystemTrayIcon>(qApp);
+        tray->setObjectName(QStringLiteral("TrayIcon"));
         const UINT callback = icon.CallbackMessage;
         QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
                          [this, key, callback](QSystemTrayIcon::ActivationReason reason) {

@@ -21,6 +21,25 @@
 //         the tray, as a host that draws it reads them ("About(B)", a
 //         disabled one with " disabled" after it); ChooseTrayMenuItem(index):
 //         that host's choice of an enabled item; false if there is none.
+//     bool Choose(name, index): the person picks the item of a combo box's
+//         list; false if there is no such combo box or item.
+//     bool ClickTrayIcon(TrayClick): the person's click on the tray's first
+//         icon, as the shell sees it; false if there is no icon.
+//     std::vector<std::string> TrayIcons(): the tips of the icons in the tray.
+//     bool SetTrayHost(present): a tray host starts or ends; false if the
+//         harness cannot play one (the test is then skipped).
+//     std::vector<std::string> Menu(): the items of the open pop-up menu, as
+//         TrayMenu gives them; ChooseMenuItem(index): the person's click on
+//         an item, or -1: the menu dismissed (Escape); false if none is open.
+//     std::vector<std::string> MessageBox(): the open message box's caption
+//         and text; DismissMessageBox(): its button pressed; a box is the
+//         window "MessageBox" to Above.
+//     bool Activate(form): the window manager activates the form (a click
+//         on it), raising it; the form is active when it returns.
+//     bool EndSession(): the session asks the program to end.
+//     bool StartAgain(): the program started again in the current folder;
+//         true when that start found this copy there and told it.
+//     bool HoldFolderElsewhere(): another copy takes the current folder.
 #pragma once
 
 #include "platform/Application.h"
@@ -33,10 +52,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace conformance {
 
 using namespace vcl;
+
+enum class TrayClick { Left, Double, Right };
 
 template <class Harness>
 class BackendConformance : public testing::Test {
@@ -62,6 +84,41 @@ protected:
     void RunFor(int ms)
     {
         RunUntil([] { return false; }, ms);
+    }
+
+    // Runs `open` (a modal show, a menu, a message box) from a timer, as a
+    // handler would, and plays `steps` in its loop one per tick, each until
+    // it returns true (false: the screen is not there yet). True when every
+    // step was played and `open` returned; a loop that does not end within
+    // `ms` is ended by the quit message.
+    bool Play(const std::function<void()>& open, const std::vector<std::function<bool()>>& steps, int ms = 3000)
+    {
+        bool returned = false, timedOut = false;
+        std::size_t next = 0;
+        TTimer player(nullptr);
+        player.Interval = 10;
+        player.OnTimer = [&](TObject*) {
+            if (next < steps.size() && steps[next]())
+                ++next;
+        };
+        TTimer opener(nullptr);
+        opener.Interval = 1;
+        opener.OnTimer = [&](TObject*) {
+            opener.Enabled = false;
+            open();
+            returned = true;
+        };
+        TTimer watchdog(nullptr);
+        watchdog.Interval = ms;
+        watchdog.OnTimer = [&](TObject*) {
+            watchdog.Enabled = false;
+            timedOut = true;
+            Application->Terminate();
+        };
+        RunUntil([&] { return returned; }, ms + 1000);
+        EXPECT_FALSE(timedOut) << "the loop did not end";
+        EXPECT_EQ(next, steps.size()) << "steps not played";
+        return returned && !timedOut && next == steps.size();
     }
 
     // A shown form "F" with a button "F.B" that counts its clicks and a
@@ -142,6 +199,30 @@ TYPED_TEST_P(BackendConformance, Cp932TextRoundTrips)
     ASSERT_TRUE(this->H.Type("F.C", "電車①"));
     EXPECT_TRUE(this->RunUntil([&] { return !typed.IsEmpty(); }));
     EXPECT_EQ(typed, AnsiString("\x93\x64\x8E\xD4\x87\x40"));
+}
+
+// The item the person picks is the one the combo box takes.
+TYPED_TEST_P(BackendConformance, APickedListItemIsTheComboBoxsChoice)
+{
+    auto scene = this->MakeScene();
+    auto* combo = new TComboBox(scene->Form);
+    combo->Name = "C";
+    combo->Top = 80;
+    combo->SetParent(scene->Form);
+    combo->Items->Add(AnsiString::FromUtf8("バス"));
+    combo->Items->Add(AnsiString::FromUtf8("電車"));
+    combo->Items->Add(AnsiString::FromUtf8("地下鉄"));
+    int changes = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    for (int index : {2, 0}) {
+        SCOPED_TRACE(index);
+        changes = 0;
+        ASSERT_TRUE(this->H.Choose("F.C", index));
+        EXPECT_TRUE(this->RunUntil([&] { return changes == 1; }));
+        EXPECT_EQ(combo->ItemIndex(), index);
+        EXPECT_EQ(combo->Text(), combo->Items->Strings(index));
+    }
+    EXPECT_FALSE(this->H.Choose("F.C", 3));
 }
 
 TYPED_TEST_P(BackendConformance, VisibilityEnablingAndFocusReachTheScreen)
@@ -312,12 +393,306 @@ TYPED_TEST_P(BackendConformance, ATrayMenuIsHandedFollowsItsItemsAndReportsAChoi
     DeallocateHWnd(window);
 }
 
+// The shell's mouse messages for each kind of click reach the icon's
+// window as its callback message, in the order a Windows shell sends them.
+TYPED_TEST_P(BackendConformance, TrayClicksReachTheIconsWindowAsTheShellsMouseMessages)
+{
+    std::vector<LPARAM> seen;
+    std::vector<WPARAM> ids;
+    const HWND window = AllocateHWnd([&](TMessage& message) {
+        if (message.Msg == WM_USER + 5) {
+            ids.push_back(message.WParam);
+            seen.push_back(message.LParam);
+        }
+    });
+    NotificationArea& tray = this->H.Backend().Tray();
+    const TrayIconData icon{window, 7, WM_USER + 5, {}, AnsiString("tip")};
+    ASSERT_TRUE(tray.Notify(TrayCommand::Add, icon));
+    const struct {
+        TrayClick Click;
+        std::vector<LPARAM> Messages;
+    } cases[] = {
+        {TrayClick::Left, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {TrayClick::Double, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {TrayClick::Right, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Click));
+        seen.clear();
+        ids.clear();
+        ASSERT_TRUE(this->H.ClickTrayIcon(c.Click));
+        this->RunUntil([&] { return seen.size() >= c.Messages.size(); }, 1000);
+        this->RunFor(30);
+        EXPECT_EQ(seen, c.Messages);
+        EXPECT_EQ(ids, std::vector<WPARAM>(c.Messages.size(), 7));
+    }
+    EXPECT_TRUE(tray.Notify(TrayCommand::Delete, icon));
+    EXPECT_FALSE(this->H.ClickTrayIcon(TrayClick::Left));
+    DeallocateHWnd(window);
+}
+
+// The shell refuses to add an icon that is there and to modify or delete
+// one that is not, and a refused call changes nothing.
+TYPED_TEST_P(BackendConformance, TheTrayRefusesWhatTheShellRefuses)
+{
+    using Tips = std::vector<std::string>;
+    NotificationArea& tray = this->H.Backend().Tray();
+    const HWND window = AllocateHWnd([](TMessage&) {});
+    const TrayIconData icon{window, 7, WM_USER, {}, AnsiString("first")};
+    TrayIconData other = icon;
+    other.Id = 8;
+    other.Tip = "other";
+    EXPECT_FALSE(tray.Notify(TrayCommand::Modify, icon));
+    EXPECT_FALSE(tray.Notify(TrayCommand::Delete, icon));
+    EXPECT_EQ(this->H.TrayIcons(), Tips{});
+    ASSERT_TRUE(tray.Notify(TrayCommand::Add, icon));
+    TrayIconData again = icon;
+    again.Tip = "again";
+    EXPECT_FALSE(tray.Notify(TrayCommand::Add, again));
+    EXPECT_FALSE(tray.Notify(TrayCommand::Modify, other));
+    EXPECT_FALSE(tray.Notify(TrayCommand::Delete, other));
+    EXPECT_EQ(this->H.TrayIcons(), Tips{"first"});
+    TrayIconData changed = icon;
+    changed.Tip = AnsiString::FromUtf8("出発");
+    EXPECT_TRUE(tray.Notify(TrayCommand::Modify, changed));
+    EXPECT_EQ(this->H.TrayIcons(), Tips{"出発"});
+    EXPECT_TRUE(tray.Notify(TrayCommand::Delete, icon));
+    EXPECT_FALSE(tray.Notify(TrayCommand::Modify, changed));
+    EXPECT_FALSE(tray.Notify(TrayCommand::Delete, icon));
+    EXPECT_EQ(this->H.TrayIcons(), Tips{});
+    DeallocateHWnd(window);
+}
+
+// A tray host that starts after the program: an icon added before it stays,
+// and the host is seen.
+TYPED_TEST_P(BackendConformance, ATrayHostThatComesLateIsSeenAndKeepsTheIcons)
+{
+    if (!this->H.SetTrayHost(false))
+        GTEST_SKIP() << "this harness cannot play a tray host; the desktop tests start and stop real ones";
+    NotificationArea& tray = this->H.Backend().Tray();
+    EXPECT_FALSE(tray.HostPresent());
+    const HWND window = AllocateHWnd([](TMessage&) {});
+    const TrayIconData icon{window, 7, WM_USER, {}, AnsiString("tip")};
+    ASSERT_TRUE(tray.Notify(TrayCommand::Add, icon));
+    ASSERT_TRUE(this->H.SetTrayHost(true));
+    EXPECT_TRUE(this->RunUntil([&] { return tray.HostPresent(); }));
+    EXPECT_EQ(this->H.TrayIcons(), std::vector<std::string>{"tip"});
+    EXPECT_FALSE(tray.Notify(TrayCommand::Add, icon));
+    EXPECT_TRUE(tray.Notify(TrayCommand::Delete, icon));
+    DeallocateHWnd(window);
+}
+
+// The chosen item's OnClick runs, and no other; a dismissed menu runs
+// none, and a disabled item cannot be chosen.
+TYPED_TEST_P(BackendConformance, APopupMenuRunsTheChosenItemOnly)
+{
+    using Items = std::vector<std::string>;
+    TPopupMenu menu(nullptr);
+    std::vector<int> clicked;
+    TMenuItem first(nullptr), second(nullptr), third(nullptr);
+    first.Caption = "&First";
+    second.Caption = AnsiString::FromUtf8("二番(&S)");
+    third.Caption = "&Third";
+    second.Enabled = false;
+    int index = 0;
+    for (TMenuItem* item : {&first, &second, &third}) {
+        item->OnClick = [&clicked, index](TObject*) { clicked.push_back(index); };
+        menu.Add(item);
+        ++index;
+    }
+    const struct {
+        int Choose;
+        std::vector<int> Clicked;
+    } cases[] = {{0, {0}}, {2, {2}}, {-1, {}}, {1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Choose);
+        clicked.clear();
+        EXPECT_TRUE(this->Play([&] { menu.Popup(20, 20); },
+                               {[&] {
+                                    if (this->H.Menu().empty())
+                                        return false;
+                                    EXPECT_EQ(this->H.Menu(), (Items{"First", "二番(S) disabled", "Third"}));
+                                    EXPECT_TRUE(this->H.ChooseMenuItem(c.Choose));
+                                    // A disabled item leaves the menu open,
+                                    // or closes it with nothing run: the
+                                    // person then dismisses it.
+                                    if (!this->H.Menu().empty())
+                                        this->H.ChooseMenuItem(-1);
+                                    return true;
+                                }}));
+        EXPECT_EQ(clicked, c.Clicked);
+        EXPECT_EQ(this->H.Menu(), Items{});
+    }
+}
+
+// A message box shows its text and caption over the other forms, which
+// take no input until it is answered; the error box is one with the
+// application's title.
+TYPED_TEST_P(BackendConformance, AMessageBoxKeepsInputFromTheOtherFormsUntilAnswered)
+{
+    using Box = std::vector<std::string>;
+    auto scene = this->MakeScene();
+    scene->Form->SetFocus();
+    Application->Title = AnsiString::FromUtf8("とことこ");
+    const struct {
+        std::function<void()> Open;
+        Box Shown;
+    } cases[] = {
+        {[] { Application->MessageBox(AnsiString::FromUtf8("行を挿入できません"), AnsiString::FromUtf8("題"),
+                                      BeepKind::Question); },
+         {"題", "行を挿入できません"}},
+        {[] { Application->ShowException(Exception(AnsiString::FromUtf8("壊れた"))); }, {"とことこ", "壊れた."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown[1]);
+        scene->Clicks = 0;
+        EXPECT_TRUE(this->Play(c.Open, {[&] {
+                                            if (this->H.MessageBox().empty())
+                                                return false;
+                                            EXPECT_EQ(this->H.MessageBox(), c.Shown);
+                                            EXPECT_TRUE(this->H.Above("MessageBox", "F"));
+                                            EXPECT_TRUE(this->H.Click("F.B"));
+                                            EXPECT_TRUE(this->H.Close("F"));
+                                            return true;
+                                        },
+                                        [&] {
+                                            EXPECT_EQ(scene->Clicks, 0);
+                                            EXPECT_TRUE(this->H.Shown("F"));
+                                            EXPECT_EQ(this->H.MessageBox(), c.Shown);
+                                            return this->H.DismissMessageBox();
+                                        }}));
+        EXPECT_EQ(this->H.MessageBox(), Box{});
+        ASSERT_TRUE(this->H.Click("F.B"));
+        EXPECT_TRUE(this->RunUntil([&] { return scene->Clicks == 1; }));
+    }
+}
+
+// The session's request to end ends a modal loop and the application's
+// run around it.
+TYPED_TEST_P(BackendConformance, TheSessionsEndEndsTheRunAndAModalLoopInIt)
+{
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Name = "Main";
+    auto dialog = this->MakeScene("Dialog");
+    dialog->Form->Hide();
+    int result = -1;
+    bool ended = false, timedOut = false;
+    TTimer opener(nullptr);
+    opener.Interval = 1;
+    opener.OnTimer = [&](TObject*) {
+        opener.Enabled = false;
+        result = dialog->Form->ShowModal();
+    };
+    TTimer player(nullptr);
+    player.Interval = 10;
+    player.OnTimer = [&](TObject*) {
+        if (!ended && dialog->Form->Visible() && this->H.Shown("Dialog"))
+            ended = this->H.EndSession();
+    };
+    TTimer watchdog(nullptr);
+    watchdog.Interval = 3000;
+    watchdog.OnTimer = [&](TObject*) {
+        timedOut = true;
+        Application->Terminate();
+    };
+    Application->Run();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+// The first start takes the folder; another start there reaches the
+// application in every loop.
+TYPED_TEST_P(BackendConformance, AnotherStartInTheFolderReachesTheApplicationInEveryLoop)
+{
+    EXPECT_TRUE(this->H.Backend().TakeListFolder());
+    int requests = 0;
+    Application->OnActivateRequest = [&](TObject* sender) {
+        EXPECT_EQ(sender, Application);
+        ++requests;
+    };
+    ASSERT_TRUE(this->H.StartAgain());
+    EXPECT_TRUE(this->RunUntil([&] { return requests == 1; }));
+    auto dialog = this->MakeScene("Dialog");
+    dialog->Form->Hide();
+    EXPECT_TRUE(this->Play([&] { dialog->Form->ShowModal(); },
+                           {[&] { return this->H.Shown("Dialog") && this->H.StartAgain(); },
+                            [&] {
+                                if (requests < 2)
+                                    return false;
+                                dialog->Form->ModalResult = mrOk;
+                                return true;
+                            }}));
+    this->RunFor(50);
+    EXPECT_EQ(requests, 2);
+}
+
+TYPED_TEST_P(BackendConformance, AStartWhileAnotherCopyHoldsTheFolderIsNotTheFoldersCopy)
+{
+    ASSERT_TRUE(this->H.HoldFolderElsewhere());
+    EXPECT_FALSE(this->H.Backend().TakeListFolder());
+}
+
+// The window manager keeps a dialog above the form it was opened over when
+// that form is clicked, and the layer hands the keyboard back to the
+// dialog.
+TYPED_TEST_P(BackendConformance, AClickOnTheFormBehindADialogLeavesTheDialogAboveWithTheKeyboard)
+{
+    auto main = this->MakeScene("Main");
+    auto dialog = this->MakeScene("Dialog");
+    dialog->Form->Hide();
+    dialog->Form->SetBorderStyle(bsDialog);
+    main->Form->SetFocus();
+    ASSERT_TRUE(this->RunUntil([&] { return this->H.Active("Main"); }));
+    EXPECT_TRUE(this->Play([&] { dialog->Form->ShowModal(); },
+                           {[&] {
+                                if (!this->H.Active("Dialog"))
+                                    return false;
+                                EXPECT_TRUE(this->H.Above("Dialog", "Main"));
+                                EXPECT_TRUE(this->H.Activate("Main"));
+                                EXPECT_TRUE(this->H.Active("Main"));
+                                EXPECT_TRUE(this->H.Above("Dialog", "Main"));
+                                return true;
+                            },
+                            [&] {
+                                if (!this->H.Active("Dialog"))
+                                    return false;
+                                EXPECT_TRUE(this->H.Above("Dialog", "Main"));
+                                dialog->Form->ModalResult = mrOk;
+                                return true;
+                            }}));
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Active("Main"); }));
+}
+
+// A stay-on-top form stays above a plain one shown and activated after it.
+TYPED_TEST_P(BackendConformance, AStayOnTopFormStaysAboveAPlainOneShownAfterIt)
+{
+    auto top = this->MakeScene("Top");
+    top->Form->SetFormStyle(fsStayOnTop);
+    auto plain = this->MakeScene("Plain");
+    plain->Form->SetFocus();
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Active("Plain"); }));
+    EXPECT_TRUE(this->H.Above("Top", "Plain"));
+    EXPECT_FALSE(this->H.Above("Plain", "Top"));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst,
                             InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
+                            APickedListItemIsTheComboBoxsChoice,
                             VisibilityEnablingAndFocusReachTheScreen,
                             AModalLoopRefusesInputToTheOtherFormsAndFiresTimers,
                             AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard,
                             TheWindowManagersMinimiseAndRestoreAreTheApplications,
-                            ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice);
+                            ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice,
+                            TrayClicksReachTheIconsWindowAsTheShellsMouseMessages,
+                            TheTrayRefusesWhatTheShellRefuses, ATrayHostThatComesLateIsSeenAndKeepsTheIcons,
+                            APopupMenuRunsTheChosenItemOnly, AMessageBoxKeepsInputFromTheOtherFormsUntilAnswered,
+                            TheSessionsEndEndsTheRunAndAModalLoopInIt,
+                            AnotherStartInTheFolderReachesTheApplicationInEveryLoop,
+                            AStartWhileAnotherCopyHoldsTheFolderIsNotTheFoldersCopy,
+                            AClickOnTheFormBehindADialogLeavesTheDialogAboveWithTheKeyboard,
+                            AStayOnTopFormStaysAboveAPlainOneShownAfterIt);
 
 }  // namespace conformance

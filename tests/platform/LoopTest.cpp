@@ -78,6 +78,42 @@ TEST_F(Loop, GuardShowsExceptionsDropsAbortAndPassesOthersOn)
     EXPECT_THROW(loop.Guard([] { throw std::runtime_error("not ours"); }), std::runtime_error);
 }
 
+// A message box sounds its kind's beep once, as it opens; with no caption
+// of its own it has the application's title.
+TEST_F(Loop, AMessageBoxBeepsOnceWithItsKindAndAnEmptyCaptionIsTheTitle)
+{
+    Application->Title = SJ("題");
+    const struct {
+        BeepKind Kind;
+        const char* Caption;
+        std::string Beep, Shown;
+    } cases[] = {
+        {BeepKind::Default, "", "beep", "題"},
+        {BeepKind::Question, "", "beep question", "題"},
+        {BeepKind::Error, "確認", "beep error", "確認"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Beep);
+        const int before = Sim.BeepCount();
+        Sim.At(After(100), [&] {
+            ASSERT_EQ(Sim.MessageBoxes().size(), 1u);
+            EXPECT_EQ(Sim.MessageBoxes()[0]->Caption.ToUtf8(), c.Shown);
+            EXPECT_EQ(Sim.BeepCount(), before + 1);
+            EXPECT_EQ(Sim.Log().back().substr(13), c.Beep);
+            Sim.Dismiss();
+        });
+        Application->MessageBox(SJ("本文"), AnsiString::FromUtf8(c.Caption), c.Kind);
+        EXPECT_EQ(Sim.BeepCount(), before + 1);
+    }
+    // The error box beeps as an error.
+    Sim.At(After(100), [&] {
+        EXPECT_EQ(Sim.Log().back().substr(13), "beep error");
+        Sim.Dismiss();
+    });
+    Application->ShowException(Exception(SJ("壊れた")));
+    EXPECT_EQ(Sim.BeepCount(), 4);
+}
+
 TEST_F(Loop, HiddenWindowReceivesPostedMessagesInEveryLoopUnderTheGuard)
 {
     std::vector<std::string> seen;

@@ -12,6 +12,7 @@ public:
     bool Click(const std::string& name) { return Sim.Click(name); }
     bool Type(const std::string& name, const std::string& utf8) { return Sim.Type(name, utf8); }
     bool Close(const std::string& name) { return Sim.Close(name); }
+    bool Choose(const std::string& name, int index) { return Sim.Choose(name, index); }
     std::string Text(const std::string& name) { return Sim.Text(name); }
     bool Shown(const std::string& name)
     {
@@ -32,13 +33,62 @@ public:
     bool Restore(const std::string& name) { return Sim.Restore(name); }
     std::vector<std::string> TrayMenu()
     {
-        std::vector<std::string> items;
-        if (!Sim.TrayMenus().empty())
-            for (const vcl::MenuItemData& item : Sim.TrayMenus().begin()->second)
-                items.push_back(item.Caption.Shown.ToUtf8() + (item.Enabled ? "" : " disabled"));
-        return items;
+        return Sim.TrayMenus().empty() ? std::vector<std::string>{} : Shown(Sim.TrayMenus().begin()->second);
     }
     bool ChooseTrayMenuItem(int index) { return Sim.ChooseTrayMenuItem(index); }
+    bool ClickTrayIcon(conformance::TrayClick click)
+    {
+        using Mouse = vcl::SimBackend::Mouse;
+        switch (click) {
+        case conformance::TrayClick::Left: return Sim.ClickTrayIcon(Mouse::Left);
+        case conformance::TrayClick::Double: return Sim.DoubleClickTrayIcon(Mouse::Left);
+        case conformance::TrayClick::Right: return Sim.ClickTrayIcon(Mouse::Right);
+        }
+        return false;
+    }
+    std::vector<std::string> TrayIcons()
+    {
+        std::vector<std::string> tips;
+        for (const auto& [key, icon] : Sim.TrayIcons())
+            tips.push_back(icon.Tip.ToUtf8());
+        return tips;
+    }
+    bool SetTrayHost(bool present)
+    {
+        Sim.SetTrayHost(present);
+        return true;
+    }
+    std::vector<std::string> Menu() { return Sim.OpenMenu() ? Shown(Sim.OpenMenu()->MenuItems) : std::vector<std::string>{}; }
+    bool ChooseMenuItem(int index) { return Sim.ChooseMenuItem(index); }
+    std::vector<std::string> MessageBox()
+    {
+        const auto boxes = Sim.MessageBoxes();
+        if (boxes.empty())
+            return {};
+        return {boxes.back()->Caption.ToUtf8(), boxes.back()->TextUtf8()};
+    }
+    bool DismissMessageBox() { return Sim.Dismiss(); }
+    bool Activate(const std::string& name) { return Sim.Activate(name); }
+    bool EndSession()
+    {
+        Sim.EndSession();
+        return true;
+    }
+    bool StartAgain() { return Sim.StartAgain(); }
+    bool HoldFolderElsewhere()
+    {
+        Sim.SetFolderHeldElsewhere(true);
+        return true;
+    }
+
+private:
+    static std::vector<std::string> Shown(const std::vector<vcl::MenuItemData>& items)
+    {
+        std::vector<std::string> shown;
+        for (const vcl::MenuItemData& item : items)
+            shown.push_back(item.Caption.Shown.ToUtf8() + (item.Enabled ? "" : " disabled"));
+        return shown;
+    }
 
     vcl::SimBackend Sim{vcl::TDateTime::Encode(2026, 12, 1, 7, 0)};
 };
