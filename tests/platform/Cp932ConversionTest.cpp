@@ -3,20 +3,27 @@
 // kind of byte; encoding every Unicode scalar value, malformed UTF-8 and
 // long mixed texts. And the few codes where glibc's CP932 and Windows' own
 // part, pinned, so that tables made from another converter cannot pass.
+// Windows has no glibc: a Windows build keeps only the pinned codes.
 #include "platform/AnsiString.h"
-#include "platform/Utf8.h"
-#include "tests/support/GlibcCp932.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "platform/Utf8.h"
+#include "tests/support/GlibcCp932.h"
+
 #include <random>
 
-using namespace vcl;
 using testing_support::GlibcCp932ToUtf8;
 using testing_support::GlibcUtf8ToCp932;
 using testing_support::Utf16Of;
+#endif
+
+using namespace vcl;
 
 namespace {
+
+#ifndef _WIN32
 
 // Both decodings of `text` against the converter's.
 void ExpectDecodedAsByGlibc(const std::string& text)
@@ -108,6 +115,8 @@ TEST(Cp932Encoding, LongMixedTextsAsByGlibc)
         ASSERT_NO_FATAL_FAILURE(ExpectEncodedAsByGlibc(text));
     }
 }
+
+#endif
 
 TEST(Cp932, GlibcsChoicesWhereWindowsPartsAreKept)
 {

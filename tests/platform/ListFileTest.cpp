@@ -5,7 +5,6 @@
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
 #include "platform/SysUtils.h"
-#include "platform/posix/PosixFiles.h"
 #include "tests/support/SimProgram.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,11 @@
 #include <random>
 #include <thread>
 
+// The cases on real files read them through the POSIX backends' file
+// system, and hold them with POSIX calls: POSIX systems only.
+#ifndef _WIN32
+#include "platform/posix/PosixFiles.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -27,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vcl;
 
@@ -263,7 +268,35 @@ TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
     }
 }
 
-// Files, in a scratch directory that is the current one.
+TEST(ListFile, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
+{
+    SimBackend sim(testing_support::At(0, 0));
+    PlatformSession session(sim);
+    std::vector<AnsiString> items;
+    for (size_t i = 0; i <= MaxLines; ++i)
+        items.emplace_back(std::to_string(i));
+    std::string lines;
+    for (const AnsiString& item : items)
+        lines += item.Bytes() + "\r\n";
+    sim.SetFile("list.dat", lines);
+    const std::function<void(TStrings&)> fillings[] = {
+        [&](TStrings& list) { list.Assign(items); },
+        [](TStrings& list) { list.LoadFromFile("list.dat"); },
+    };
+    for (const auto& fill : fillings) {
+        TStrings list;
+        list.Add("old");
+        int changes = 0;
+        list.OnChange = [&] { ++changes; };
+        EXPECT_THROW(fill(list), EStringListError);
+        EXPECT_EQ(list.Count(), TStrings::MaxItems);
+        EXPECT_EQ(list.Strings(0).Bytes(), "0");
+        EXPECT_EQ(list.Strings(TStrings::MaxItems - 1).Bytes(), std::to_string(MaxLines - 1));
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+#ifndef _WIN32
 // A scratch folder as the current directory, whose files are read as the
 // desktop program reads them.
 class ListFiles : public testing::Test {
@@ -409,34 +442,6 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
     }
 }
 
-TEST(ListFile, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
-{
-    SimBackend sim(testing_support::At(0, 0));
-    PlatformSession session(sim);
-    std::vector<AnsiString> items;
-    for (size_t i = 0; i <= MaxLines; ++i)
-        items.emplace_back(std::to_string(i));
-    std::string lines;
-    for (const AnsiString& item : items)
-        lines += item.Bytes() + "\r\n";
-    sim.SetFile("list.dat", lines);
-    const std::function<void(TStrings&)> fillings[] = {
-        [&](TStrings& list) { list.Assign(items); },
-        [](TStrings& list) { list.LoadFromFile("list.dat"); },
-    };
-    for (const auto& fill : fillings) {
-        TStrings list;
-        list.Add("old");
-        int changes = 0;
-        list.OnChange = [&] { ++changes; };
-        EXPECT_THROW(fill(list), EStringListError);
-        EXPECT_EQ(list.Count(), TStrings::MaxItems);
-        EXPECT_EQ(list.Strings(0).Bytes(), "0");
-        EXPECT_EQ(list.Strings(TStrings::MaxItems - 1).Bytes(), std::to_string(MaxLines - 1));
-        EXPECT_EQ(changes, 1);
-    }
-}
-
 TEST_F(ListFiles, AFileWithoutReadPermissionCannotBeOpened)
 {
     Write("list.dat", "07:45\n");
@@ -495,5 +500,7 @@ TEST_F(ListFiles, AFileGrowingWhileReadIsReadAsItWasOpened)
     EXPECT_GT(static_cast<size_t>(st.st_size), line.size() * lines);
     EXPECT_EQ(OutcomeOf(read), (Outcome{L(lines, line.substr(0, 3998))}));
 }
+
+#endif
 
 }  // namespace
