@@ -111,6 +111,10 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation)
 
 void TPopupMenu::Popup(int X, int Y)
 {
+    // A menu that is open stays the one open (a second right click on the
+    // tray icon while it shows).
+    if (FPopupLoop.InLoop())
+        return;
     const std::vector<TMenuItem*> shown = FItems;
     int chosen = -1;
     {

@@ -2,6 +2,7 @@
 // loops, modal shows and who may take input.
 #include "platform/Application.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Windows.h"
 #include "platform/sim/SimBackend.h"
@@ -263,6 +264,36 @@ TEST_F(Loop, AFormDestroyedInItsModalLoopEndsIt)
     Sim.At(After(600), [&] { EXPECT_TRUE(Sim.Get("Main").Enabled); });
     RunFor(700);
     EXPECT_EQ(result, mrCancel);
+}
+
+// Popping up a menu that is open already, from a handler that runs in its
+// loop, leaves that menu open and returns at once.
+TEST_F(Loop, AMenuThatIsOpenIsNotOpenedAgain)
+{
+    auto* menu = new TPopupMenu(Application);
+    auto* item = new TMenuItem(menu);
+    item->Caption = "Item";
+    int clicks = 0;
+    item->OnClick = [&clicks](TObject*) { ++clicks; };
+    menu->Add(item);
+    bool opened = false;
+    Every(100, [&] {
+        if (!opened) {
+            opened = true;
+            menu->Popup(1, 2);
+        }
+    });
+    Sim.At(After(300), [&] {
+        ASSERT_NE(Sim.OpenMenu(), nullptr);
+        const std::size_t windows = Sim.WindowCount();
+        menu->Popup(3, 4);
+        EXPECT_EQ(Sim.WindowCount(), windows);
+        EXPECT_EQ(Sim.OpenMenu()->MenuAt, (TPoint{1, 2}));
+        EXPECT_TRUE(Sim.ChooseMenuItem(0));
+    });
+    RunFor(500);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Sim.OpenMenu(), nullptr);
 }
 
 TEST_F(Loop, ClosingTheMainFormQuitsEveryLoop)
