@@ -148,6 +148,15 @@ protected:
         scene->Form->Show();
         return scene;
     }
+    // An editable combo box "F.C" below the scene's label.
+    static TComboBox* AddComboBox(Scene& scene)
+    {
+        auto* combo = new TComboBox(scene.Form);
+        combo->Name = "C";
+        combo->Top = 80;
+        combo->SetParent(scene.Form);
+        return combo;
+    }
     static std::string Child(const char* form, const char* control) { return std::string(form) + "." + control; }
 };
 
@@ -190,10 +199,7 @@ TYPED_TEST_P(BackendConformance, Cp932TextRoundTrips)
     scene->Form->Caption = AnsiString::FromUtf8("時間だよ＆");
     EXPECT_EQ(this->H.Text("F"), "時間だよ＆");
 
-    auto* combo = new TComboBox(scene->Form);
-    combo->Name = "C";
-    combo->Top = 80;
-    combo->SetParent(scene->Form);
+    TComboBox* combo = this->AddComboBox(*scene);
     AnsiString typed;
     combo->OnChange = [&](TObject*) { typed = combo->Text; };
     ASSERT_TRUE(this->H.Type("F.C", "電車①"));
@@ -205,10 +211,7 @@ TYPED_TEST_P(BackendConformance, Cp932TextRoundTrips)
 TYPED_TEST_P(BackendConformance, APickedListItemIsTheComboBoxsChoice)
 {
     auto scene = this->MakeScene();
-    auto* combo = new TComboBox(scene->Form);
-    combo->Name = "C";
-    combo->Top = 80;
-    combo->SetParent(scene->Form);
+    TComboBox* combo = this->AddComboBox(*scene);
     combo->Items->Add(AnsiString::FromUtf8("バス"));
     combo->Items->Add(AnsiString::FromUtf8("電車"));
     combo->Items->Add(AnsiString::FromUtf8("地下鉄"));
