@@ -135,8 +135,11 @@ TEST_F(Win32BackendTest, EveryCp932CharacterRoundTripsThroughTheWFunctions)
     label->SetParent(&form);
     form.Caption = AnsiString(every);
     label->Caption = AnsiString(every);
-    EXPECT_EQ(H.Text("F"), AnsiString(every).ToUtf8());
-    EXPECT_EQ(H.Text("F.L"), AnsiString(every).ToUtf8());
+    form.Show();
+    // Compared whole, not printed: the text is some 7,000 characters long.
+    const std::string expected = AnsiString(every).ToUtf8();
+    EXPECT_TRUE(H.Text("F") == expected);
+    EXPECT_TRUE(H.Text("F.L") == expected);
 }
 
 class Win32FilesTest : public testing::Test {

@@ -35,6 +35,9 @@ struct Win32PeerContext {
     ::HWND ApplicationOwner;
 };
 
+// Makes `control` the one that has the keyboard when its form is active.
+void RememberFocus(::HWND control);
+
 // Any peer's native window. It carries the name the layer gave it (a
 // global atom in the window's property TokotokoBellName), by which tests
 // and tools find it.
@@ -77,7 +80,11 @@ public:
     }
     void SetVisible(bool visible) override { ShowWindow(FWindow, visible ? SW_SHOWNA : SW_HIDE); }
     void SetEnabled(bool enabled) override { EnableWindow(FWindow, enabled); }
-    void SetFocus() override { ::SetFocus(FWindow); }
+    void SetFocus() override
+    {
+        RememberFocus(FWindow);
+        ::SetFocus(FWindow);
+    }
     void SetFont(const FontSpec& font, bool) override
     {
         FTextColor = ToColorRef(font.Color);
@@ -119,8 +126,8 @@ public:
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
 
     HBRUSH Background() override { return FBrush; }
-    // Whether the layer has the window minimised.
-    bool Minimized() const { return FMinimized; }
+    // The control to have the keyboard whenever the form is active.
+    void SetFocusedControl(::HWND control) { FFocused = control; }
 
 private:
     static LRESULT CALLBACK Procedure(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -139,6 +146,7 @@ private:
     // The layer asked for the window's activation (a show, a focus call)
     // and it has not come yet: that one is no news to the layer.
     bool FActivationAsked = false;
+    ::HWND FFocused = nullptr;
 };
 
 class Win32LabelPeer final : public Win32WindowPeer<LabelPeer> {

@@ -201,8 +201,8 @@ std::vector<std::string> Win32Screen::Menu()
     }
     return items;
 }
-// The keys the menu's loop reads: down to the item and Enter, or
-// Escape.
+// The keys the menu's loop reads: down to the item and Enter (which
+// leaves the menu open on a disabled item), or Escape.
 bool Win32Screen::ChooseMenuItem(int index)
 {
     const ::HWND window = OpenWindowOfClass(L"#32768");
@@ -215,7 +215,8 @@ bool Win32Screen::ChooseMenuItem(int index)
     }
     for (int i = 0; i <= index; ++i)
         key(VK_DOWN);
-    key(VK_RETURN);
+    // Enter as the menu's loop reads it, once translated to a character.
+    PostMessageW(window, WM_CHAR, L'\r', 0);
     return true;
 }
 std::vector<std::string> Win32Screen::MessageBox()
