@@ -4,7 +4,6 @@
 #include "platform/win32/Win32Peers.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -21,9 +20,8 @@ namespace {
 // The box being opened on this thread, whose window the hook catches.
 Win32MessageBoxPeer::Box* gOpening = nullptr;
 
-// A box shows its text in the Japanese gothic of the forms, the text's
-// control and the box grown to hold it: the system's dialog font may have
-// no Japanese (wine's, in a locale other than Japanese).
+// A box shows its text in MessageFont(), the text's control and the box
+// grown to hold it.
 void ShowTextIn(::HWND box, HFONT japanese)
 {
     for (::HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -91,13 +89,7 @@ Win32MessageBoxPeer::Win32MessageBoxPeer(HWND handle, const AnsiString& text, co
                                          BeepKind icon, FormPeer* owner, bool stayOnTop, Win32PeerContext context)
     : FBox(std::make_shared<Box>())
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    FontSpec japanese;
-    japanese.Name = AnsiString::FromUtf8("ＭＳ Ｐゴシック");
-    japanese.PixelHeight = std::max(12L, std::labs(metrics.lfMessageFont.lfHeight));
-    FBox->Japanese = context.Fonts.Get(japanese);
+    FBox->Japanese = context.Fonts.Get(MessageFont());
     const ::HWND ownerWindow = owner ? WindowOf(*owner) : nullptr;
     Win32EventSource& events = context.Events;
     context.Events.RunNative([box = FBox, handle, text = Wide(text), caption = Wide(caption), icon, ownerWindow,

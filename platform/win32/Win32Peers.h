@@ -37,6 +37,9 @@ struct Win32PeerContext {
 
 // Makes `control` the one that has the keyboard when its form is active.
 void RememberFocus(::HWND control);
+// Shows `hint` in `font` when the pointer rests on `control` (empty:
+// nothing), through the tooltip window `tip`, made at the first hint.
+void SetToolTip(::HWND control, ::HWND& tip, const AnsiString& hint, HFONT font);
 
 // Any peer's native window. It carries the name the layer gave it (a
 // global atom in the window's property TokotokoBellName), by which tests
@@ -72,7 +75,12 @@ template <class Base>
 class Win32WindowPeer : public Base, public Win32Native {
 public:
     Win32WindowPeer(HWND handle, Win32PeerContext context) : FHandle(handle), FContext(context) {}
-    ~Win32WindowPeer() override { Destroy(); }
+    ~Win32WindowPeer() override
+    {
+        if (FToolTip)
+            DestroyWindow(FToolTip);
+        Destroy();
+    }
 
     void SetBounds(const TRect& r) override
     {
@@ -90,7 +98,10 @@ public:
         FTextColor = ToColorRef(font.Color);
         SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FContext.Fonts.Get(font)), TRUE);
     }
-    void SetHint(const AnsiString&) override {}
+    void SetHint(const AnsiString& hint) override
+    {
+        SetToolTip(FWindow, FToolTip, hint, FContext.Fonts.Get(MessageFont()));
+    }
 
 protected:
     void Report(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {})
@@ -100,6 +111,7 @@ protected:
 
     HWND FHandle;
     Win32PeerContext FContext;
+    ::HWND FToolTip = nullptr;
 };
 
 // A top-level form. Closing it is the layer's decision: the request is

@@ -265,4 +265,27 @@ bool Win32Screen::HoldFolderElsewhere()
     return FElsewhere->Take();
 }
 
+bool Win32Screen::BeginMove(const std::string& form)
+{
+    const ::HWND window = Find(form);
+    if (window)
+        PostMessageW(window, WM_SYSCOMMAND, SC_MOVE, 0);
+    return window;
+}
+
+bool Win32Screen::Moving()
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMOVESIZE);
+}
+
+bool Win32Screen::EndMove(const std::string& form)
+{
+    const ::HWND window = Find(form);
+    if (window)
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    return window;
+}
+
 }  // namespace vcl
