@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <utility>
 
 namespace vcl {
 namespace {
@@ -138,9 +137,12 @@ void UseJapaneseDefaultFont()
 
 void AdoptFormFont(const QFont& font)
 {
-    static bool adopted = false;
-    if (std::exchange(adopted, true))
+    // Once for each application: the forms after the first keep the
+    // application's font as it is.
+    static constexpr const char* Adopted = "tokotokoFormFontAdopted";
+    if (qApp->property(Adopted).toBool())
         return;
+    qApp->setProperty(Adopted, true);
     const QFont desktop = QApplication::font();
     // Without a class name, setFont forgets the classes' fonts: they come
     // after.
