@@ -273,6 +273,25 @@ TEST_F(QtBackendTest, TheWindowsJapaneseFontNameMapsToACondensedJapaneseFont)
     EXPECT_LE(desktop.TextExtent(windowsFont, U("現在23:59です")).Width, 93);
 }
 
+TEST_F(QtBackendTest, TheFirstFormsFontBecomesTheApplicationsAndMenusKeepTheDesktopsSize)
+{
+    const QFont desktop = QApplication::font();
+    FontSpec forms, big;
+    forms.Name = big.Name = U("ＭＳ Ｐゴシック");
+    forms.PixelHeight = 15;
+    big.PixelHeight = 40;
+    auto first = Form("F");
+    first->SetFont(forms, false);
+    auto second = Form("G");
+    second->SetFont(big, false);
+    // A new edit field lays itself out in the application's font first:
+    // it is the forms' own, so one font is loaded for both.
+    EXPECT_EQ(QApplication::font(), Widget<QWidget>("F")->font());
+    for (const char* className : {"QMenu", "QTipLabel", "QMessageBox"})
+        EXPECT_EQ(QApplication::font(className), desktop) << className;
+    EXPECT_EQ(Widget<QWidget>("G")->font().pixelSize(), 40);
+}
+
 TEST_F(QtBackendTest, AControlFollowsItsParentsFontOnlyWhileItTakesIt)
 {
     FontSpec small, big;

@@ -15,12 +15,13 @@
 namespace vcl {
 namespace {
 
+// A control's widget, left for the layer to show once it has its place:
+// a widget shown before it is placed is first sized to its contents.
 template <class W>
 W* Child(QWidget* parent, const std::string& name)
 {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromStdString(name));
-    widget->show();
     return widget;
 }
 

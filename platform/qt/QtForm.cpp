@@ -269,6 +269,12 @@ void QtFormPeer::SetFocus()
 // wherever the window is uncovered, until the next flash.
 void QtFormPeer::SetColor(TColor color) { FWidget->SetBackground(ToQColor(color)); }
 
+void QtFormPeer::SetFont(const FontSpec& font, bool parentFont)
+{
+    AdoptFormFont(MakeFont(font));
+    QtWindowPeer::SetFont(font, parentFont);
+}
+
 void QtFormPeer::SetCaption(const AnsiString& caption)
 {
     FWidget->setWindowTitle(Decode(caption));

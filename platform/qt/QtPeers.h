@@ -129,6 +129,7 @@ public:
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
     void SetFocus() override;
+    void SetFont(const FontSpec& font, bool parentFont) override;
     void SetColor(TColor color) override;
     void SetCaption(const AnsiString& caption) override;
     void SetStyle(const FormStyle& style) override;

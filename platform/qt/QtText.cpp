@@ -20,14 +20,18 @@ namespace {
 // character the gothic lacks still falls back, when it is drawn.
 const QStringList WindowsJapaneseFonts = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS UI Gothic")};
 
+// Looked up among the installed Japanese families by name: asking for one
+// family (QFontDatabase::hasFamily) would have fontconfig run its whole
+// substitution configuration over the name first.
 const QString& JapaneseFamily()
 {
     static const QString family = [] {
-        const QStringList installed = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-        for (const QString& name : installed)
-            if (QFontDatabase::hasFamily(name))
+        const QStringList wanted = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+        const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
+        for (const QString& name : wanted)
+            if (installed.contains(name, Qt::CaseInsensitive))
                 return name;
-        return installed.front();
+        return wanted.front();
     }();
     return family;
 }
@@ -129,6 +133,22 @@ void UseJapaneseDefaultFont()
     QFont font = QApplication::font();
     font.setFamily(JapaneseFamily());
     QApplication::setFont(font);
+}
+
+void AdoptFormFont(const QFont& font)
+{
+    // Once for each application: the forms after the first keep the
+    // application's font as it is.
+    static constexpr const char* Adopted = "tokotokoFormFontAdopted";
+    if (qApp->property(Adopted).toBool())
+        return;
+    qApp->setProperty(Adopted, true);
+    const QFont desktop = QApplication::font();
+    // Without a class name, setFont forgets the classes' fonts: they come
+    // after.
+    QApplication::setFont(font);
+    for (const char* className : {"QMenu", "QTipLabel", "QMessageBox"})
+        QApplication::setFont(desktop, className);
 }
 
 }  // namespace vcl

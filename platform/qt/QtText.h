@@ -35,6 +35,11 @@ QFont MakeFont(const FontSpec& requested);
 // and message boxes then show them in one font, as the forms do. Done once,
 // before any widget.
 void UseJapaneseDefaultFont();
+// Makes the first form's font the application's, keeping the desktop's
+// size for menus, tooltips and message boxes. Qt lays out a new edit
+// field's text in the application's font before the field takes its
+// parent's, which would load a second font for nothing.
+void AdoptFormFont(const QFont& font);
 // Sets a text colour in the active and inactive groups only, so that a
 // disabled control still greys out. `inherits`: the widget takes its
 // parent's colours, and needs nothing set while they are the same.
