@@ -257,16 +257,16 @@ TEST_F(QtBackendTest, AColourChangeRepaintsTheFormAndEachControlOnce)
     const std::array<QWidget*, 3> widgets = {Widget<QWidget>("F"), Widget<QWidget>("F.L"), Widget<QWidget>("F.B")};
     for (QWidget* widget : widgets)
         widget->installEventFilter(&counter);
-    // The first change to black also paints the label into its picture of
-    // black (it has one of white, the colour it showed with); from then on
-    // it is drawn from its pictures.
+    // The first change to black also paints each control into its picture
+    // of black (each has one of white, the colour it showed with); from
+    // then on they are drawn from their pictures.
     const std::array<TColor, 4> colors = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
     for (size_t round = 0; round < colors.size(); ++round) {
         counter.Paints.clear();
         form->SetColor(colors[round]);
         Settle();
         for (QWidget* widget : widgets)
-            EXPECT_EQ(counter.Paints[widget], widget == widgets[1] && round == 0 ? 2 : 1)
+            EXPECT_EQ(counter.Paints[widget], widget != widgets[0] && round == 0 ? 2 : 1)
                 << widget->objectName().toStdString() << " in round " << round;
     }
 }
@@ -284,13 +284,14 @@ int LargestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-// A label drawn from its pictures, beside a plain Qt one with the same
-// look on the same form, through changes of its look and of the form's
-// colour: the two look the same in every frame.
-TEST_F(QtBackendTest, ALabelOnAFlashingFormLooksAsAPlainOneDoes)
+// A label and a button on a flashing form, through changes of their look
+// and of the form's colour: each looks the same painted anew (the first
+// time at a colour with a look) and drawn from its picture, and the label
+// looks as a plain Qt one with the same look beside it on the same form.
+TEST_F(QtBackendTest, ControlsOnAFlashingFormLookAsIfPaintedAnew)
 {
     auto form = B.CreateForm(NextHandle++, "F");
-    form->SetBounds({0, 0, 420, 100});
+    form->SetBounds({0, 0, 420, 160});
     auto label = B.CreateLabel(*form, NextHandle++, "F.L");
     label->SetBounds({10, 10, 190, 40});
     FontSpec lime;
@@ -299,13 +300,18 @@ TEST_F(QtBackendTest, ALabelOnAFlashingFormLooksAsAPlainOneDoes)
     lime.Color = 0x00FF00;
     label->SetFont(lime, false);
     label->SetCaption({U("あと10分で"), -1});
+    auto button = B.CreateButton(*form, NextHandle++, "F.B");
+    button->SetBounds({10, 100, 75, 25});
+    button->SetCaption({U("了解(O)"), 5});
     form->SetVisible(true);
+    Settle();
     auto* formWidget = Widget<QWidget>("F");
     auto* pictured = Widget<QLabel>("F.L");
+    auto* picturedButton = Widget<QPushButton>("F.B");
     auto* plain = new QLabel(formWidget);
     plain->show();
     constexpr int Beside = 210;
-    const auto compare = [&](const std::string& what) {
+    const auto copyLook = [&] {
         plain->setFont(pictured->font());
         plain->setPalette(pictured->palette());
         plain->setGeometry(pictured->geometry().translated(Beside, 0));
@@ -313,31 +319,49 @@ TEST_F(QtBackendTest, ALabelOnAFlashingFormLooksAsAPlainOneDoes)
         plain->setTextFormat(pictured->textFormat());
         plain->setAlignment(pictured->alignment());
         plain->setText(pictured->text());
-        Settle();
-        const QImage image = formWidget->grab().toImage();
-        const QRect area = pictured->geometry();
-        // Text drawn into a picture may round a level apart.
-        EXPECT_LE(LargestDifference(image.copy(area), image.copy(area.translated(Beside, 0))), 2) << what;
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"as made", [] {}},
-        {"a new caption", [&] { label->SetCaption({U("あと9分で"), -1}); }},
+        {"new captions",
+         [&] {
+             label->SetCaption({U("あと9分で"), -1});
+             button->SetCaption({U("はい(Y)"), 3});
+         }},
         {"an accelerator", [&] { label->SetCaption({U("乗車時刻(T)"), 5}); }},
         {"another text colour",
          [&] {
              lime.Color = 0x0000FF;
              label->SetFont(lime, false);
          }},
-        {"disabled", [&] { label->SetEnabled(false); }},
-        {"resized", [&] { label->SetBounds({10, 10, 150, 50}); }},
+        {"pressed", [&] { picturedButton->setDown(true); }},
+        {"disabled",
+         [&] {
+             label->SetEnabled(false);
+             button->SetEnabled(false);
+         }},
+        {"resized",
+         [&] {
+             label->SetBounds({10, 10, 150, 50});
+             button->SetBounds({10, 100, 90, 30});
+         }},
     };
     for (const auto& [what, change] : changes) {
         change();
-        // The last colour of the three is drawn from its picture.
-        for (TColor color : {TColor{0x000000}, TColor{0xFFFFFF}, TColor{0x000000}}) {
+        copyLook();
+        for (TColor color : {TColor{0x000000}, TColor{0xFFFFFF}}) {
+            const std::string where = std::string(what) + " over " + (color ? "white" : "black");
             form->SetColor(color);
+            // Grabbed before the event loop runs: painted anew.
+            const QImage anew = formWidget->grab().toImage();
             Settle();
-            compare(std::string(what) + " over " + (color ? "white" : "black"));
+            const QImage drawn = formWidget->grab().toImage();
+            for (QWidget* widget : {static_cast<QWidget*>(pictured), static_cast<QWidget*>(picturedButton)}) {
+                const QRect area = widget->geometry();
+                EXPECT_TRUE(anew.copy(area) == drawn.copy(area)) << where << ": " << widget->objectName().toStdString();
+            }
+            // Text drawn into a picture may round a level apart.
+            const QRect area = pictured->geometry();
+            EXPECT_LE(LargestDifference(drawn.copy(area), drawn.copy(area.translated(Beside, 0))), 2) << where;
         }
     }
 }

@@ -109,7 +109,7 @@ private:
 }  // namespace
 
 QtButtonPeer::QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
-    : QtWindowPeer(Child<QPushButton>(parent, name), handle, context)
+    : QtWindowPeer(Child<PicturedButton>(parent, name), handle, context)
 {
     // Enter on the focused button presses it, as Space does.
     FWidget->setAutoDefault(true);

@@ -1,19 +1,22 @@
-// A label's pictures over the colours its form had last.
+// A control's pictures over the colours its form had last.
 //
-// The alert's flash changes its form's colour and nothing else, yet the
-// label on it must be painted again over the new colour: its text laid
-// out and its glyphs blended, most of the toolkit's work in a flash. A
-// pictured label keeps what it painted over each of the last colours
-// (`Kept`), with the look it had then: while its look stays the same, a
-// colour seen before is drawn from its picture, one copy of pixels. A
-// look is everything the label's painting reads besides the colour under
-// it (text, font, palette and colour group, size, state); any change of
-// it drops the pictures, so a picture is never of an older look. A label
-// not on a form paints itself as usual.
+// The alert's flash changes its form's colour and nothing else, yet every
+// control on it must be painted again over the new colour: a label's or a
+// button's text laid out and its glyphs blended, a button's face drawn by
+// the style, most of the toolkit's work in a flash. A pictured control
+// keeps what it painted over each of the last colours (`Kept`), with the
+// look it had then: while its look stays the same, a colour seen before is
+// drawn from its picture, one copy of pixels. A look is everything the
+// control's painting reads besides the colour under it (text, font,
+// palette and colour group, size, state, the style's option); any change
+// of it drops the pictures, so a picture is never of an older look. A
+// control not on a form paints itself as usual.
 #pragma once
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionButton>
 
 #include <optional>
 #include <vector>
@@ -44,7 +47,9 @@ private:
     std::optional<Look> FLook, FRenderedLook;
     qreal FScale = 0;
     std::vector<Picture> FPictures;
-    bool FRendering = false, FRenderPending = false;
+    // The colours missed since the last rendering.
+    std::vector<QColor> FWanted;
+    bool FRendering = false;
 };
 
 // What a label's painting reads.
@@ -61,6 +66,20 @@ struct LabelLook {
     bool operator==(const LabelLook&) const = default;
 };
 
+// What a button's painting reads: the style's option, which holds its
+// state (pressed, focused, under the pointer, default, active window).
+struct ButtonLook {
+    QString Text;
+    QFont Font;
+    qint64 Palette, Icon;
+    QStyle::State State;
+    QStyleOptionButton::ButtonFeatures Features;
+    QRect Rect;
+    QSize IconSize;
+    Qt::LayoutDirection Direction;
+    bool operator==(const ButtonLook&) const = default;
+};
+
 class PicturedLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -70,6 +89,17 @@ protected:
 
 private:
     ControlPictures<LabelLook> FPictures;
+};
+
+class PicturedButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ControlPictures<ButtonLook> FPictures;
 };
 
 }  // namespace vcl
