@@ -71,8 +71,8 @@ bool FormWidget::event(QEvent* event)
         if (child->isWidgetType())
             child->installEventFilter(this);
     } else if (event->type() == QEvent::UpdateRequest) {
-        // The painting of what is due (the controls, which may cover all
-        // that the form repaints) is sent right after.
+        // The fill goes out just before the painting of what is due,
+        // however little of the form itself that is.
         FillBackdrop();
     }
     return QWidget::event(event);
