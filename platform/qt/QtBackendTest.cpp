@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <ostream>
 
 namespace vcl {
@@ -226,6 +228,13 @@ TEST_F(QtBackendTest, LabelsShowTheFormsColourAsItChanges)
     }
 }
 
+// Runs what is due, and what that posted in turn.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
 TEST_F(QtBackendTest, AColourChangeRepaintsTheFormAndEachControlOnce)
 {
     auto form = Form("F");
@@ -236,7 +245,7 @@ TEST_F(QtBackendTest, AColourChangeRepaintsTheFormAndEachControlOnce)
     button->SetBounds({10, 60, 75, 25});
     button->SetCaption({U("了解(O)"), 5});
     form->SetVisible(true);
-    QApplication::processEvents();
+    Settle();
     struct PaintCounter : QObject {
         std::map<QObject*, int> Paints;
         bool eventFilter(QObject* watched, QEvent* event) override
@@ -248,12 +257,112 @@ TEST_F(QtBackendTest, AColourChangeRepaintsTheFormAndEachControlOnce)
     const std::array<QWidget*, 3> widgets = {Widget<QWidget>("F"), Widget<QWidget>("F.L"), Widget<QWidget>("F.B")};
     for (QWidget* widget : widgets)
         widget->installEventFilter(&counter);
-    for (TColor color : {TColor{0x000000}, TColor{0xFFFFFF}}) {
+    // The first change to black also paints each control into its picture
+    // of black (each has one of white, the colour it showed with); from
+    // then on they are drawn from their pictures.
+    const std::array<TColor, 4> colors = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+    for (size_t round = 0; round < colors.size(); ++round) {
         counter.Paints.clear();
-        form->SetColor(color);
-        QApplication::processEvents();
+        form->SetColor(colors[round]);
+        Settle();
         for (QWidget* widget : widgets)
-            EXPECT_EQ(counter.Paints[widget], 1) << widget->objectName().toStdString();
+            EXPECT_EQ(counter.Paints[widget], widget != widgets[0] && round == 0 ? 2 : 1)
+                << widget->objectName().toStdString() << " in round " << round;
+    }
+}
+
+// The largest difference of one colour channel between two pictures.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    int largest = a.size() == b.size() ? 0 : 255;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue())});
+        }
+    return largest;
+}
+
+// A label and a button on a flashing form, through changes of their look
+// and of the form's colour: each looks the same painted anew (the first
+// time at a colour with a look) and drawn from its picture, and the label
+// looks as a plain Qt one with the same look beside it on the same form.
+TEST_F(QtBackendTest, ControlsOnAFlashingFormLookAsIfPaintedAnew)
+{
+    auto form = B.CreateForm(NextHandle++, "F");
+    form->SetBounds({0, 0, 420, 160});
+    auto label = B.CreateLabel(*form, NextHandle++, "F.L");
+    label->SetBounds({10, 10, 190, 40});
+    FontSpec lime;
+    lime.Name = U("ＭＳ Ｐゴシック");
+    lime.PixelHeight = 28;
+    lime.Color = 0x00FF00;
+    label->SetFont(lime, false);
+    label->SetCaption({U("あと10分で"), -1});
+    auto button = B.CreateButton(*form, NextHandle++, "F.B");
+    button->SetBounds({10, 100, 75, 25});
+    button->SetCaption({U("了解(O)"), 5});
+    form->SetVisible(true);
+    Settle();
+    auto* formWidget = Widget<QWidget>("F");
+    auto* pictured = Widget<QLabel>("F.L");
+    auto* picturedButton = Widget<QPushButton>("F.B");
+    auto* plain = new QLabel(formWidget);
+    plain->show();
+    constexpr int Beside = 210;
+    const auto copyLook = [&] {
+        plain->setFont(pictured->font());
+        plain->setPalette(pictured->palette());
+        plain->setGeometry(pictured->geometry().translated(Beside, 0));
+        plain->setEnabled(pictured->isEnabled());
+        plain->setTextFormat(pictured->textFormat());
+        plain->setAlignment(pictured->alignment());
+        plain->setText(pictured->text());
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"as made", [] {}},
+        {"new captions",
+         [&] {
+             label->SetCaption({U("あと9分で"), -1});
+             button->SetCaption({U("はい(Y)"), 3});
+         }},
+        {"an accelerator", [&] { label->SetCaption({U("乗車時刻(T)"), 5}); }},
+        {"another text colour",
+         [&] {
+             lime.Color = 0x0000FF;
+             label->SetFont(lime, false);
+         }},
+        {"pressed", [&] { picturedButton->setDown(true); }},
+        {"disabled",
+         [&] {
+             label->SetEnabled(false);
+             button->SetEnabled(false);
+         }},
+        {"resized",
+         [&] {
+             label->SetBounds({10, 10, 150, 50});
+             button->SetBounds({10, 100, 90, 30});
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        copyLook();
+        for (TColor color : {TColor{0x000000}, TColor{0xFFFFFF}}) {
+            const std::string where = std::string(what) + " over " + (color ? "white" : "black");
+            form->SetColor(color);
+            // Grabbed before the event loop runs: painted anew.
+            const QImage anew = formWidget->grab().toImage();
+            Settle();
+            const QImage drawn = formWidget->grab().toImage();
+            for (QWidget* widget : {static_cast<QWidget*>(pictured), static_cast<QWidget*>(picturedButton)}) {
+                const QRect area = widget->geometry();
+                EXPECT_TRUE(anew.copy(area) == drawn.copy(area)) << where << ": " << widget->objectName().toStdString();
+            }
+            // Text drawn into a picture may round a level apart.
+            const QRect area = pictured->geometry();
+            EXPECT_LE(LargestDifference(drawn.copy(area), drawn.copy(area.translated(Beside, 0))), 2) << where;
+        }
     }
 }
 

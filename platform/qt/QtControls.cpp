@@ -1,6 +1,7 @@
 // The control peers: label, button, combo box, image, and the message box.
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
+#include "platform/qt/QtPictures.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -70,10 +71,9 @@ void KeepingEditText(QComboBox* combo, Change change)
 
 }  // namespace
 
-// A label never fills its background: it shows its parent's, so a colour
-// change of the form repaints under it with no flicker.
+// A label shows its form's colour under its text (QtPictures.h).
 QtLabelPeer::QtLabelPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
-    : QtWindowPeer(Child<QLabel>(parent, name), handle, context)
+    : QtWindowPeer(Child<PicturedLabel>(parent, name), handle, context)
 {
     FWidget->setWordWrap(false);
     FWidget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -110,7 +110,7 @@ private:
 }  // namespace
 
 QtButtonPeer::QtButtonPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context)
-    : QtWindowPeer(Child<QPushButton>(parent, name), handle, context)
+    : QtWindowPeer(Child<PicturedButton>(parent, name), handle, context)
 {
     // Enter on the focused button presses it, as Space does.
     FWidget->setAutoDefault(true);

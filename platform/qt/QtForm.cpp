@@ -48,8 +48,7 @@ void FormWidget::SetBackground(const QColor& color)
     }
     // Where the controls show through, the form's own picture is seen:
     // the controls are painted again over the new colour, and the backdrop
-    // is filled as they are, so that the server has both at once and fills
-    // when the painting is done.
+    // is filled as they are, so that the server has both at once.
     const QRegion controls = childrenRegion();
     FBackdrop->Cut(controls);
     if (controls.isEmpty())
@@ -71,6 +70,10 @@ bool FormWidget::event(QEvent* event)
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child->isWidgetType())
             child->installEventFilter(this);
+    } else if (event->type() == QEvent::UpdateRequest) {
+        // The fill goes out just before the painting of what is due,
+        // however little of the form itself that is.
+        FillBackdrop();
     }
     return QWidget::event(event);
 }
@@ -115,7 +118,6 @@ void FormWidget::changeEvent(QEvent* event)
 
 void FormWidget::paintEvent(QPaintEvent* event)
 {
-    FillBackdrop();
     QPainter painter(this);
     painter.fillRect(event->rect(), FBackground);
 }

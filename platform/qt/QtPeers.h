@@ -98,6 +98,7 @@ public:
     explicit FormWidget(std::function<void(UINT msg, WPARAM wParam)> report);
     ~FormWidget() override;
     void SetBackground(const QColor& color);
+    const QColor& Background() const { return FBackground; }
 
 protected:
     void changeEvent(QEvent* event) override;
