@@ -40,4 +40,17 @@ extern const uint16_t Pages[PageCount][256];
 // U+E0000 to U+E007F.
 constexpr bool IsTagCharacter(char32_t c) { return c >> 7 == 0xE0000 >> 7; }
 
+// The code of a character of the Basic Multilingual Plane.
+inline uint16_t CodeOf(char32_t c) { return Pages[PageOf[c >> 8]][c & 0xFF]; }
+
+// Writes a code's bytes at `out`, which has room for two (both are
+// written); returns the end of the code's one or two.
+inline char* PutCode(uint16_t code, char* out)
+{
+    const bool two = code > 0xFF;
+    out[0] = static_cast<char>(two ? code >> 8 : code);
+    out[1] = static_cast<char>(code & 0xFF);
+    return out + (two ? 2 : 1);
+}
+
 }  // namespace vcl::cp932
