@@ -24,16 +24,20 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr size_t MaxLineTextBytes = 4 * MaxLineBytes + Utf8Mark.size();
 
 #if defined(__SSE2__)
+// The bytes that are CR, LF or NUL.
+__m128i LineEnds(__m128i bytes)
+{
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                        _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+}
+
 // Sixteen bytes at p: a bit for each (bit i for byte i) that is CR, LF or
 // NUL; their high bits or-ed into `seen`.
 unsigned LineEndMarks(const char* p, uint64_t& seen)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     seen |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                                      _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    return static_cast<unsigned>(_mm_movemask_epi8(LineEnds(bytes)));
 }
 #else
 constexpr uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
@@ -57,11 +61,28 @@ unsigned LineEndMarks(const char* p, uint64_t& seen)
 #endif
 
 // The first CR, LF or NUL in [p, end), or end, sixteen bytes at a time
-// where it can; the scan goes on after a byte marked falsely. The high bits
+// (or thirty-two) where it can; the scan goes on after a byte marked falsely. The high bits
 // of the bytes before the one found (and maybe a few after it) are or-ed
 // into `seen`: it stays 0 on ASCII.
 const char* FindLineEnd(const char* p, const char* end, uint64_t& seen)
 {
+#if defined(__SSE2__)
+    // Through the body of a long line thirty-two bytes a step, up to a
+    // byte of 0x0D or less (CR, LF, NUL, or a rarer control such as tab,
+    // which the steps after pass over).
+    const auto low = [](__m128i bytes) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('\r')), bytes);
+    };
+    __m128i highs = _mm_setzero_si128();
+    for (; end - p >= 32; p += 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(low(first), low(second))) != 0)
+            break;
+        highs = _mm_or_si128(highs, _mm_or_si128(first, second));
+    }
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(highs));
+#endif
     while (p < end) {
         if (end - p >= 16) {
             const unsigned marks = LineEndMarks(p, seen);
@@ -281,6 +302,7 @@ const char* FindUnitLineEnd(const char* p, const char* end, bool bigEndian)
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // Characters written as CP932 within the room a line's UTF-8 has left:
 // one that would not fit whole ends the line's text, as a sequence cut
@@ -337,23 +359,39 @@ public:
         // char pointer could change a member.
         char16_t high = FReader.FHighSurrogate;
         while (p < stop && writer.Room > 0) {
+            if (high == 0) {
 #if defined(__SSE2__)
-            // Eight ASCII units at a time: each unit's high byte 0, its
-            // low byte below 0x80.
-            if (high == 0 && stop - p >= 16 && writer.Room >= 8) {
-                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())) == 0xFFFF) {
-                    const __m128i low = bigEndian ? _mm_srli_epi16(units, 8) : units;
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(writer.Out), _mm_packus_epi16(low, low));
-                    writer.Out += 8;
-                    writer.Room -= 8;
-                    p += 16;
+                // ASCII eight units at a time: each unit's high byte 0, its
+                // low byte below 0x80. All eight are written, of which as
+                // many as are ASCII count.
+                if (stop - p >= 16 && writer.Room >= 8) {
+                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
+                    const auto ascii = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())));
+                    if (const size_t run = static_cast<size_t>(std::countr_one(ascii)) / 2; run > 0) {
+                        const __m128i low = bigEndian ? _mm_srli_epi16(units, 8) : units;
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(writer.Out), _mm_packus_epi16(low, low));
+                        writer.Out += run;
+                        writer.Room -= run;
+                        p += 2 * run;
+                        continue;
+                    }
+                }
+#endif
+                // Kana and kanji (three bytes of UTF-8 each) come in runs.
+                bool run = false;
+                for (char16_t unit; p < stop && writer.Room >= 3 && (unit = UnitAt(p, bigEndian)) >= 0x800 && !IsSurrogate(unit); p += 2) {
+                    writer.Out = cp932::PutCode(cp932::CodeOf(unit), writer.Out);
+                    writer.Room -= 3;
+                    run = true;
+                }
+                if (run) {
+                    writer.NonAscii = true;
                     continue;
                 }
             }
-#endif
-            const char16_t unit = At(p);
+            const char16_t unit = UnitAt(p, bigEndian);
             p += 2;
             if (high != 0) {
                 const char16_t first = high;
