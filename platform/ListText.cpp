@@ -200,8 +200,7 @@ void Utf8Evidence::Add(std::string_view piece)
 #if defined(__SSE2__)
         if (end - p >= 16) {
             p = CheckUtf8Blocks(p, end, refuted, wide);
-            if (end - p >= 16 || refuted)
-                continue;
+            continue;
         }
 #endif
         if (static_cast<unsigned char>(*p) < 0x80) {
