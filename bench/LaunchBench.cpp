@@ -9,8 +9,8 @@
 //                               past its peak with the example lists, over
 //                               the list's bytes
 //   BM_LaunchToMapped/lists:2|3|4
-//                               the same with kana: Shift-JIS, UTF-8 (6140
-//                               bytes a line), UTF-16 (8190 bytes a line)
+//                               the same with kana: Shift-JIS, UTF-8 (6142
+//                               bytes a line), UTF-16 (4104 bytes a line)
 //   BM_InstructionsToMapped/accessibility:0|1
 //                               user-space instructions under callgrind
 //                               (load-independent; needs valgrind), without
