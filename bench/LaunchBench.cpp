@@ -8,6 +8,9 @@
 //                               held_ratio is the program's peak memory
 //                               past its peak with the example lists, over
 //                               the list's bytes
+//   BM_LaunchToMapped/lists:2|3|4
+//                               the same with kana: Shift-JIS, UTF-8 (6142
+//                               bytes a line), UTF-16 (4104 bytes a line)
 //   BM_InstructionsToMapped/accessibility:0|1
 //                               user-space instructions under callgrind
 //                               (load-independent; needs valgrind), without
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -188,6 +192,20 @@ private:
 
 // Every run gets the same surroundings: the private display, a fresh
 // runtime folder (so no other copy is found), no accessibility bus.
+// A text in another encoding, by glibc's converter.
+std::string Encoded(const std::u16string& text, const char* encoding)
+{
+    const iconv_t converter = iconv_open(encoding, "UTF-16LE");
+    std::string out(text.size() * 4, '\0');
+    auto* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    char* at = out.data();
+    size_t inLeft = text.size() * 2, outLeft = out.size();
+    iconv(converter, &in, &inLeft, &at, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 class Bench {
 public:
     explicit Bench(const char* screen = "1280x1024x24")
@@ -205,18 +223,29 @@ public:
     }
     ~Bench() { fs::remove_all(FTemp); }
 
-    // A list folder: the example lists as UTF-8, or a full time.dat.
-    fs::path Lists(bool full)
+    // A list folder: the example lists as UTF-8, or a full time.dat whose
+    // lines are a time and 4090 bytes of CP932: ASCII (1), or kana as
+    // Shift-JIS (2), UTF-8 (3) or UTF-16 with its mark (4).
+    fs::path Lists(int full)
     {
-        const fs::path folder = FTemp / (full ? "full" : "examples");
+        const fs::path folder = FTemp / ("lists" + std::to_string(full));
         if (fs::exists(folder))
             return folder;
         fs::create_directories(folder);
         std::ofstream times(folder / "time.dat", std::ios::binary);
-        if (full) {
-            const std::string tail(4095 - 5, 'x');
+        if (full != 0) {
+            std::u16string line = u"07:45";
+            for (size_t i = 0; i < (full == 1 ? 4090 : 2045); ++i)
+                line += full == 1 ? u'x' : i % 2 == 0 ? u'バ' : u'ス';
+            line += u"\r\n";
+            const std::string bytes = full == 1   ? std::string(line.begin(), line.end())
+                                      : full == 2 ? Encoded(line, "CP932")
+                                      : full == 3 ? Encoded(line, "UTF-8")
+                                                  : Encoded(line, "UTF-16LE");
+            if (full == 4)
+                times << "\xFF\xFE";
             for (int i = 0; i < 32767; ++i)
-                times << "07:45" << tail << "\r\n";
+                times << bytes;
         } else {
             times << "07:45\r\n08:10\r\n17:40 (evening)\r\n";
         }
@@ -260,8 +289,8 @@ const std::vector<std::string> FontAnchor = {TOKOTOKO_FONT_ANCHOR};
 void BM_LaunchToMapped(benchmark::State& state)
 {
     Bench bench;
-    const bool full = state.range(0) != 0;
-    const fs::path lists = bench.Lists(full), examples = bench.Lists(false);
+    const int full = static_cast<int>(state.range(0));
+    const fs::path lists = bench.Lists(full), examples = bench.Lists(0);
     const std::vector<std::string>* const commands[] = {&Program, &Anchor, &FontAnchor};
     // The first start of each fills the disk and font caches.
     for (const auto* command : commands)
@@ -301,6 +330,7 @@ void BM_LaunchToMapped(benchmark::State& state)
 }
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(1)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->DenseRange(2, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Instructions the process ran until its window was mapped, counted by
 // callgrind; SIGUSR1 (handled by neither program) ends it there, and
@@ -329,7 +359,7 @@ void BM_InstructionsToMapped(benchmark::State& state)
     std::optional<AccessibilityBus> accessibility;
     if (state.range(0) != 0)
         accessibility.emplace();
-    const fs::path lists = bench.Lists(false);
+    const fs::path lists = bench.Lists(0);
     double ours = 0, theirs = 0, fontTheirs = 0;
     for (auto _ : state) {
         ours = InstructionsToMapped(bench, Program, lists, "program");

@@ -1,9 +1,12 @@
 // The list reader on any bytes: cut into pieces as a file is read, the
 // text must give the same items as whole, and every item must keep the
 // item rules (at most MaxLineBytes bytes, no CP932 lead byte left alone at
-// its end, no line break inside).
+// its end, no line break inside). The UTF-8 evidence, taken in blocks, must
+// find what a character-by-character reading finds; and the same bytes as
+// UTF-16 (after a mark) must read as their UTF-8 would.
 #include "fuzz/FuzzInput.h"
 #include "platform/ListText.h"
+#include "tests/support/TextRules.h"
 
 #include <cstdlib>
 
@@ -15,6 +18,14 @@ void Require(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+void RequireSame(const ListLines& one, const ListLines& other)
+{
+    Require(one.MoreLines == other.MoreLines);
+    Require(one.Items.size() == other.Items.size());
+    for (std::size_t i = 0; i < one.Items.size(); ++i)
+        Require(one.Items[i].Bytes() == other.Items[i].Bytes());
 }
 
 void CheckItem(const AnsiString& item)
@@ -49,10 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < text.size(); at += pieceLength)
         if (!reader.Add(text.substr(at, pieceLength)))
             break;
-    const ListLines pieces = reader.Finish();
-    Require(pieces.MoreLines == whole.MoreLines);
-    Require(pieces.Items.size() == whole.Items.size());
-    for (std::size_t i = 0; i < whole.Items.size(); ++i)
-        Require(pieces.Items[i].Bytes() == whole.Items[i].Bytes());
+    RequireSame(reader.Finish(), whole);
+
+    Utf8Evidence evidence;
+    for (std::size_t at = 0; at < text.size(); at += pieceLength)
+        evidence.Add(text.substr(at, pieceLength));
+    Require(evidence.IsUtf8() == testing_support::IsUtf8ByTheRule(text));
+
+    const std::string utf16 = (maxLines % 2 == 0 ? "\xFE\xFF" : "\xFF\xFE") + std::string(text);
+    const ListLines wholeUtf16 = SplitListText(utf16, maxLines);
+    RequireSame(wholeUtf16, SplitListText(testing_support::Utf8OfUtf16(utf16), maxLines));
+    ListTextReader utf16Reader(maxLines);
+    for (std::size_t at = 0; at < utf16.size(); at += pieceLength)
+        if (!utf16Reader.Add(std::string_view(utf16).substr(at, pieceLength)))
+            break;
+    RequireSame(utf16Reader.Finish(), wholeUtf16);
     return 0;
 }

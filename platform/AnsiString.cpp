@@ -3,8 +3,13 @@
 #include "platform/Cp932Table.h"
 #include "platform/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vcl {
 namespace {
@@ -22,6 +27,25 @@ Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
     while (p < end) {
         const auto b = static_cast<unsigned char>(*p);
         if (b < 0x80) {
+#if defined(__SSE2__)
+            // Sixteen bytes widened at once, of which as many as are ASCII
+            // count; the rest is written over next (each byte has a unit's
+            // room, and sixteen are left).
+            if (end - p >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if constexpr (sizeof(Unit) == 2) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+                } else {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+                }
+                const auto marks = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+                const size_t run = marks == 0 ? 16 : static_cast<size_t>(std::countr_zero(marks));
+                at += run;
+                p += run;
+                continue;
+            }
+#endif
             if (end - p < 8) {
                 *at++ = static_cast<Unit>(b);
                 ++p;
@@ -55,9 +79,6 @@ Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
     }
     return at;
 }
-
-// The CP932 code of a character of the Basic Multilingual Plane.
-uint16_t Cp932Of(char32_t c) { return cp932::Pages[cp932::PageOf[c >> 8]][c & 0xFF]; }
 
 }  // namespace
 
@@ -115,29 +136,38 @@ void ConvertUtf8ToCp932(std::string& text)
     char* out = text.data();
     const char* in = text.data();
     const char* const end = in + text.size();
-    // Writes a code's bytes where the sequence it comes from stood: two
-    // bytes are written, and `out` goes on by one or two.
-    const auto put = [&](uint16_t code) {
-        const bool two = code > 0xFF;
-        const char bytes[2] = {static_cast<char>(two ? code >> 8 : code), static_cast<char>(code & 0xFF)};
-        std::memcpy(out, bytes, 2);
-        out += two ? 2 : 1;
-    };
     while (in < end) {
         // Kana and kanji come in runs.
-        if (end - in >= 3 && CommonThreeByteUtf8(in) != 0) {
+        if (char32_t c; end - in >= 3 && (c = CommonThreeByteUtf8(in)) != 0) {
             do {
-                put(Cp932Of(CommonThreeByteUtf8(in)));
+                out = cp932::PutCode(cp932::CodeOf(c), out);
                 in += 3;
-            } while (end - in >= 3 && CommonThreeByteUtf8(in) != 0);
+            } while (end - in >= 3 && (c = CommonThreeByteUtf8(in)) != 0);
             continue;
         }
         const auto lead = static_cast<unsigned char>(*in);
         if (lead < 0x80) {
+            // Where nothing has shrunk yet, ASCII stays where it is.
+            if (in == out) {
+                in = out = const_cast<char*>(SkipAscii(in, end));
+                continue;
+            }
+#if defined(__SSE2__)
+            if (in - out >= 16 && end - in >= 16) {
+                // Sixteen bytes, of which the run's count: the rest lands
+                // where nothing is left to read.
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const auto marks = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+                const size_t run = marks == 0 ? 16 : static_cast<size_t>(std::countr_zero(marks));
+                in += run;
+                out += run;
+                continue;
+            }
+#endif
             const size_t run = AsciiRunLength(in, end);
             if (in - out >= 8 && end - in >= 8) {
-                // A whole word, of which the run's bytes count: the rest
-                // lands where nothing is left to read.
+                // A whole word, of which the run's bytes count.
                 std::memcpy(out, in, 8);
                 in += run;
                 out += run;
@@ -156,7 +186,7 @@ void ConvertUtf8ToCp932(std::string& text)
         }
         in += length;
         if (c < 0x10000)
-            put(Cp932Of(c));
+            out = cp932::PutCode(cp932::CodeOf(c), out);
         else if (!cp932::IsTagCharacter(c))
             *out++ = '?';
     }

@@ -40,4 +40,21 @@ extern const uint16_t Pages[PageCount][256];
 // U+E0000 to U+E007F.
 constexpr bool IsTagCharacter(char32_t c) { return c >> 7 == 0xE0000 >> 7; }
 
+// The code of a character of the Basic Multilingual Plane.
+inline uint16_t CodeOf(char32_t c) { return Pages[PageOf[c >> 8]][c & 0xFF]; }
+
+// Writes a code's bytes at `out`, which has room for two; returns the end
+// of what was written. A branch, not a computed step: where the next code
+// goes then does not wait for this one to be looked up.
+inline char* PutCode(uint16_t code, char* out)
+{
+    if (code > 0xFF) [[likely]] {
+        out[0] = static_cast<char>(code >> 8);
+        out[1] = static_cast<char>(code & 0xFF);
+        return out + 2;
+    }
+    out[0] = static_cast<char>(code);
+    return out + 1;
+}
+
 }  // namespace vcl::cp932

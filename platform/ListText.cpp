@@ -1,5 +1,6 @@
 #include "platform/ListText.h"
 
+#include "platform/Cp932Table.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -23,16 +24,20 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr size_t MaxLineTextBytes = 4 * MaxLineBytes + Utf8Mark.size();
 
 #if defined(__SSE2__)
+// The bytes that are CR, LF or NUL.
+__m128i LineEnds(__m128i bytes)
+{
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                        _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+}
+
 // Sixteen bytes at p: a bit for each (bit i for byte i) that is CR, LF or
 // NUL; their high bits or-ed into `seen`.
 unsigned LineEndMarks(const char* p, uint64_t& seen)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     seen |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                                      _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    return static_cast<unsigned>(_mm_movemask_epi8(LineEnds(bytes)));
 }
 #else
 constexpr uint64_t EveryByte(unsigned char b) { return 0x0101010101010101u * b; }
@@ -56,11 +61,28 @@ unsigned LineEndMarks(const char* p, uint64_t& seen)
 #endif
 
 // The first CR, LF or NUL in [p, end), or end, sixteen bytes at a time
-// where it can; the scan goes on after a byte marked falsely. The high bits
+// (or thirty-two) where it can; the scan goes on after a byte marked falsely. The high bits
 // of the bytes before the one found (and maybe a few after it) are or-ed
 // into `seen`: it stays 0 on ASCII.
 const char* FindLineEnd(const char* p, const char* end, uint64_t& seen)
 {
+#if defined(__SSE2__)
+    // Through the body of a long line thirty-two bytes a step, up to a
+    // byte of 0x0D or less (CR, LF, NUL, or a rarer control such as tab,
+    // which the steps after pass over).
+    const auto low = [](__m128i bytes) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('\r')), bytes);
+    };
+    __m128i highs = _mm_setzero_si128();
+    for (; end - p >= 32; p += 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(low(first), low(second))) != 0)
+            break;
+        highs = _mm_or_si128(highs, _mm_or_si128(first, second));
+    }
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(highs));
+#endif
     while (p < end) {
         if (end - p >= 16) {
             const unsigned marks = LineEndMarks(p, seen);
@@ -77,6 +99,68 @@ const char* FindLineEnd(const char* p, const char* end, uint64_t& seen)
     }
     return end;
 }
+
+#if defined(__SSE2__)
+// Bytes of x of at least t, of at most t.
+__m128i AtLeast(__m128i x, unsigned char t)
+{
+    return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_set1_epi8(static_cast<char>(t)), x), _mm_setzero_si128());
+}
+__m128i AtMost(__m128i x, unsigned char t)
+{
+    return _mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(static_cast<char>(t))), _mm_setzero_si128());
+}
+__m128i Equal(__m128i x, unsigned char t) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(t))); }
+
+// Checks UTF-8 from p, a character edge, sixteen bytes at a time while
+// sixteen are left, by the rule's evidence: a byte must continue a
+// sequence exactly where a lead byte before it (in this block or the
+// last) announces one; no byte may start nothing (80 to BF alone, C0, C1,
+// F5 to FF); the second byte must lie in its lead's range (no overlong
+// form, surrogate or value past U+10FFFF); and no character may be a C1
+// control (C2 80 to C2 9F) or private use (EE, EF 80 to EF A3, F3 B0 and
+// on, F4). Returns the character edge where it stopped: after the last
+// block, or at the start of a sequence that block cut off.
+const char* CheckUtf8Blocks(const char* p, const char* end, bool& refuted, bool& wide)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i previous = zero, wideBytes = zero;
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(bytes, previous)) == 0)
+            continue;
+        const __m128i before1 = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_srli_si128(previous, 15));
+        const __m128i before2 = _mm_or_si128(_mm_slli_si128(bytes, 2), _mm_srli_si128(previous, 14));
+        const __m128i before3 = _mm_or_si128(_mm_slli_si128(bytes, 3), _mm_srli_si128(previous, 13));
+        const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC0)));
+        const __m128i announced =
+            _mm_or_si128(_mm_or_si128(AtLeast(before1, 0xC0), AtLeast(before2, 0xE0)), AtLeast(before3, 0xF0));
+        __m128i bad = _mm_xor_si128(continuation, announced);
+        bad = _mm_or_si128(bad, _mm_or_si128(AtLeast(bytes, 0xF4), Equal(bytes, 0xEE)));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                               _mm_set1_epi8(static_cast<char>(0xC0))));
+        const __m128i under90 = AtMost(bytes, 0x8F), underA0 = AtMost(bytes, 0x9F);
+        const __m128i underA4 = AtMost(bytes, 0xA3), fromB0 = AtLeast(bytes, 0xB0);
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_or_si128(Equal(before1, 0xE0), Equal(before1, 0xC2)), underA0));
+        bad = _mm_or_si128(bad, _mm_andnot_si128(underA0, Equal(before1, 0xED)));
+        bad = _mm_or_si128(bad, _mm_and_si128(Equal(before1, 0xF0), under90));
+        bad = _mm_or_si128(bad, _mm_and_si128(Equal(before1, 0xEF), underA4));
+        bad = _mm_or_si128(bad, _mm_and_si128(Equal(before1, 0xF3), fromB0));
+        if (_mm_movemask_epi8(bad) != 0) {
+            refuted = true;
+            return p;
+        }
+        wideBytes = _mm_or_si128(wideBytes, AtLeast(bytes, 0xE0));
+        previous = bytes;
+    }
+    wide = wide || _mm_movemask_epi8(wideBytes) != 0;
+    // A lead byte among the last block's last three whose sequence runs
+    // past it.
+    alignas(16) unsigned char last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), previous);
+    return p - (last[15] >= 0xC0 ? 1 : last[14] >= 0xE0 ? 2 : last[13] >= 0xF0 ? 3 : 0);
+}
+#endif
 
 // C1 controls, the private-use area, and the private-use planes 15 and 16.
 bool IsControlOrPrivateUse(char32_t c)
@@ -113,6 +197,12 @@ void Utf8Evidence::Add(std::string_view piece)
         }
     }
     while (p < end && !refuted) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            p = CheckUtf8Blocks(p, end, refuted, wide);
+            continue;
+        }
+#endif
         if (static_cast<unsigned char>(*p) < 0x80) {
             p = SkipAscii(p, end);
             continue;
@@ -141,90 +231,250 @@ void Utf8Evidence::Add(std::string_view piece)
     FWide = wide;
 }
 
-std::string_view Utf16ToUtf8::Add(std::string_view piece)
+// A CP932 or UTF-8 text's lines: its bytes as they stand, each line cut
+// to what its item can use in either encoding, and the UTF-8 evidence
+// taken line by line while each line's bytes are still in the cache.
+class ListTextReader::Bytes {
+public:
+    static constexpr size_t UnitBytes = 1;
+    Bytes(ListTextReader& reader, const char* begin) : FReader(reader), FChecked(begin) {}
+    static char16_t At(const char* p) { return static_cast<unsigned char>(*p); }
+    void LineOpened() {}
+    // Takes the open line up to its end, or the end of the piece; returns
+    // where it stopped.
+    const char* Take(const char* p, const char* end)
+    {
+        uint64_t seen = 0;
+        const char* const stop = FindLineEnd(p, end, seen);
+        std::string& line = FReader.FLines.back();
+        line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
+        // Between FChecked and the line, only line breaks.
+        Examine(stop, seen == 0);
+        FReader.FNonAscii = FReader.FNonAscii || seen != 0;
+        return stop;
+    }
+    void LineEnds() {}
+    // Hands what is left up to `to` to the evidence.
+    void Examine(const char* to, bool asciiOnly)
+    {
+        if (FReader.FEvidence.Heeds(asciiOnly))
+            FReader.FEvidence.Add(std::string_view(FChecked, static_cast<size_t>(to - FChecked)));
+        FChecked = to;
+    }
+
+private:
+    ListTextReader& FReader;
+    const char* FChecked;  // where the evidence has got to
+};
+
+namespace {
+
+// The code unit at p, in the text's byte order.
+char16_t UnitAt(const char* p, bool bigEndian)
 {
-    // A unit makes at most three bytes (a pair of surrogates four), and a
-    // high surrogate left from the last piece three more as U+FFFD.
-    const size_t most = (piece.size() + 1) / 2 * 3 + 3;
-    if (FOutSize < most) {
-        FOut = std::make_unique_for_overwrite<char[]>(most);
-        FOutSize = most;
-    }
-    char* const begin = FOut.get();
-    char* out = begin;
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
-    const bool bigEndian = FBigEndian;
-    // In a local while the bytes are gone over, as a store through a char
-    // pointer could change a member.
-    char16_t highSurrogate = FHighSurrogate;
-    const auto unitAt = [&](const char* bytes) {
-        const auto first = static_cast<unsigned char>(bytes[0]), second = static_cast<unsigned char>(bytes[1]);
-        return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
-    };
-    const auto put = [&](char16_t unit) {
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (highSurrogate != 0 && low) {
-            out = EncodeUtf8(0x10000 + (char32_t{highSurrogate} - 0xD800) * 0x400 + (unit - 0xDC00), out);
-            highSurrogate = 0;
-            return;
-        }
-        if (highSurrogate != 0)
-            out = EncodeUtf8(ReplacementCharacter, out);
-        highSurrogate = high ? unit : 0;
-        if (!high)
-            out = EncodeUtf8(low ? ReplacementCharacter : unit, out);
-    };
-    if (FHasOddByte && p < end) {
-        const char pair[2] = {FOddByte, *p++};
-        FHasOddByte = false;
-        put(unitAt(pair));
-    }
-    // Four ASCII units at a time: each unit's high byte 0, its low byte
-    // below 0x80.
-    const unsigned char high = 0xFF, low = 0x80;
-    const unsigned char maskBytes[8] = {bigEndian ? high : low, bigEndian ? low : high, bigEndian ? high : low,
-                                        bigEndian ? low : high, bigEndian ? high : low, bigEndian ? low : high,
-                                        bigEndian ? high : low, bigEndian ? low : high};
-    uint64_t asciiMask;
-    std::memcpy(&asciiMask, maskBytes, 8);
-    const size_t lowByte = bigEndian ? 1 : 0;
-    while (end - p >= 2) {
-        if (end - p >= 8 && highSurrogate == 0) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & asciiMask) == 0) {
-                for (size_t k = 0; k < 4; ++k)
-                    out[k] = p[2 * k + lowByte];
-                out += 4;
-                p += 8;
-                continue;
-            }
-        }
-        put(unitAt(p));
-        p += 2;
-    }
-    if (p < end) {
-        FOddByte = *p;
-        FHasOddByte = true;
-    }
-    FHighSurrogate = highSurrogate;
-    return std::string_view(begin, static_cast<size_t>(out - begin));
+    const auto first = static_cast<unsigned char>(p[0]), second = static_cast<unsigned char>(p[1]);
+    return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
 }
 
-std::string_view Utf16ToUtf8::Finish()
+// The first unit CR, LF or NUL in [p, end) (whole units), or end.
+const char* FindUnitLineEnd(const char* p, const char* end, bool bigEndian)
 {
-    if (FOutSize < 3) {
-        FOut = std::make_unique_for_overwrite<char[]>(3);
-        FOutSize = 3;
+#if defined(__SSE2__)
+    // A unit's bytes as the machine (little-endian) reads them.
+    const auto unit = [&](char16_t u) { return _mm_set1_epi16(static_cast<short>(bigEndian ? u << 8 : u)); };
+    const __m128i cr = unit('\r'), lf = unit('\n'), zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                                          _mm_cmpeq_epi16(units, zero));
+        if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(ends)); marks != 0)
+            return p + std::countr_zero(marks);
     }
-    char* const begin = FOut.get();
-    char* out = begin;
-    if (FHighSurrogate != 0 || FHasOddByte)
-        out = EncodeUtf8(ReplacementCharacter, out);
-    FHighSurrogate = 0;
-    FHasOddByte = false;
-    return std::string_view(begin, static_cast<size_t>(out - begin));
+#endif
+    for (; p < end; p += 2) {
+        const char16_t u = UnitAt(p, bigEndian);
+        if (u == '\r' || u == '\n' || u == 0)
+            return p;
+    }
+    return end;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// Characters written as CP932 within the room a line's UTF-8 has left:
+// one that would not fit whole ends the line's text, as a sequence cut
+// short would, with a '?' when a byte of it would have fitted.
+struct Cp932Writer {
+    char* Out;
+    size_t Room;
+    bool NonAscii = false;
+    bool Put(char32_t c, size_t utf8Length)
+    {
+        if (utf8Length > Room) {
+            if (Room > 0)
+                *Out++ = '?';
+            Room = 0;
+            return false;
+        }
+        Room -= utf8Length;
+        if (c < 0x80) {
+            *Out++ = static_cast<char>(c);
+            return true;
+        }
+        NonAscii = true;
+        if (c < 0x10000)
+            Out = cp932::PutCode(cp932::CodeOf(c), Out);
+        else if (!cp932::IsTagCharacter(c))
+            *Out++ = '?';
+        return true;
+    }
+};
+
+}  // namespace
+
+// A UTF-16 text's lines, converted to CP932 as they are taken.
+class ListTextReader::Utf16Units {
+public:
+    static constexpr size_t UnitBytes = 2;
+    explicit Utf16Units(ListTextReader& reader) : FReader(reader) {}
+    char16_t At(const char* p) const { return UnitAt(p, FReader.FBigEndian); }
+    // The first line's UTF-8 held the mark too.
+    void LineOpened() { FReader.FUtf8Room = MaxLineTextBytes - (FReader.FLines.size() == 1 ? Utf8Mark.size() : 0); }
+    const char* Take(const char* p, const char* end)
+    {
+        const bool bigEndian = FReader.FBigEndian;
+        const char* const stop = FindUnitLineEnd(p, end, bigEndian);
+        // Every unit but a high surrogate takes a byte of room at the
+        // least, and makes two of CP932 at the most; a high surrogate left
+        // from the last piece may make one.
+        const size_t units = std::min(static_cast<size_t>(stop - p) / 2, FReader.FUtf8Room + 1);
+        std::string& line = FReader.FLines.back();
+        const size_t start = line.size();
+        line.resize(start + 2 * units + 1);
+        Cp932Writer writer{line.data() + start, FReader.FUtf8Room};
+        // In a local while the units are gone over, as a store through a
+        // char pointer could change a member.
+        char16_t high = FReader.FHighSurrogate;
+        while (p < stop && writer.Room > 0) {
+            if (high == 0) {
+#if defined(__SSE2__)
+                // ASCII eight units at a time: each unit's high byte 0, its
+                // low byte below 0x80. All eight are written, of which as
+                // many as are ASCII count.
+                if (stop - p >= 16 && writer.Room >= 8) {
+                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
+                    const auto ascii = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())));
+                    if (const size_t run = static_cast<size_t>(std::countr_one(ascii)) / 2; run > 0) {
+                        const __m128i low = bigEndian ? _mm_srli_epi16(units, 8) : units;
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(writer.Out), _mm_packus_epi16(low, low));
+                        writer.Out += run;
+                        writer.Room -= run;
+                        p += 2 * run;
+                        continue;
+                    }
+                }
+#endif
+                // Kana and kanji (three bytes of UTF-8 each) come in runs.
+                bool run = false;
+                for (char16_t unit; p < stop && writer.Room >= 3 && (unit = UnitAt(p, bigEndian)) >= 0x800 && !IsSurrogate(unit); p += 2) {
+                    writer.Out = cp932::PutCode(cp932::CodeOf(unit), writer.Out);
+                    writer.Room -= 3;
+                    run = true;
+                }
+                if (run) {
+                    writer.NonAscii = true;
+                    continue;
+                }
+            }
+            const char16_t unit = UnitAt(p, bigEndian);
+            p += 2;
+            if (high != 0) {
+                const char16_t first = high;
+                high = 0;
+                if (IsLowSurrogate(unit)) {
+                    writer.Put(0x10000 + (char32_t{first} - 0xD800) * 0x400 + (unit - 0xDC00), 4);
+                    continue;
+                }
+                if (!writer.Put(ReplacementCharacter, 3))
+                    break;
+            }
+            if (IsHighSurrogate(unit))
+                high = unit;
+            else if (IsLowSurrogate(unit))
+                writer.Put(ReplacementCharacter, 3);
+            else
+                writer.Put(unit, unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3);
+        }
+        line.resize(static_cast<size_t>(writer.Out - line.data()));
+        FReader.FUtf8Room = writer.Room;
+        FReader.FHighSurrogate = high;
+        FReader.FNonAscii = FReader.FNonAscii || writer.NonAscii;
+        return stop;
+    }
+    // A high surrogate that a break, the end of the text or its end
+    // leaves alone is U+FFFD.
+    void LineEnds()
+    {
+        if (FReader.FHighSurrogate == 0)
+            return;
+        FReader.FHighSurrogate = 0;
+        std::string& line = FReader.FLines.back();
+        char bytes[2];
+        Cp932Writer writer{bytes, FReader.FUtf8Room};
+        writer.Put(ReplacementCharacter, 3);
+        line.append(bytes, static_cast<size_t>(writer.Out - bytes));
+        FReader.FUtf8Room = writer.Room;
+        FReader.FNonAscii = FReader.FNonAscii || writer.NonAscii;
+    }
+
+private:
+    ListTextReader& FReader;
+};
+
+template <class Form>
+const char* ListTextReader::CutLines(const char* p, const char* end, Form& form)
+{
+    constexpr size_t step = Form::UnitBytes;
+    if (FAfterCr && p < end) {
+        FAfterCr = false;
+        if (form.At(p) == '\n')
+            p += step;
+    }
+    while (p < end) {
+        if (!FLineOpen) {
+            const char16_t first = form.At(p);
+            if (first == 0 || FLines.size() == FMaxLines) {
+                FMoreLines = first != 0;
+                FEnded = true;
+                break;
+            }
+            FLines.emplace_back();
+            FLineOpen = true;
+            form.LineOpened();
+        }
+        p = form.Take(p, end);
+        if (p == end)
+            break;
+        form.LineEnds();
+        const char16_t unit = form.At(p);
+        if (unit == 0) {
+            FEnded = true;
+            break;
+        }
+        FLineOpen = false;
+        p += step;
+        if (unit == '\r') {
+            if (p == end)
+                FAfterCr = true;
+            else if (form.At(p) == '\n')
+                p += step;
+        }
+    }
+    return p;
 }
 
 bool ListTextReader::Add(std::string_view piece)
@@ -239,8 +489,12 @@ bool ListTextReader::Add(std::string_view piece)
         }
         FFormDecided = true;
         const std::string start = FFirstByte + std::string(piece.substr(0, 2 - FFirstByte.size()));
-        if (StartsWithUtf16Mark(start))
-            FUtf16.emplace(start == Utf16BigEndianMark);
+        if (StartsWithUtf16Mark(start)) {
+            // The mark is read as the start of the first line.
+            FUtf16 = true;
+            FBigEndian = start == Utf16BigEndianMark;
+            return AddText(piece.substr(2 - FFirstByte.size()));
+        }
         if (!FFirstByte.empty() && !AddText(FFirstByte))
             return false;
     }
@@ -249,78 +503,58 @@ bool ListTextReader::Add(std::string_view piece)
 
 bool ListTextReader::AddText(std::string_view piece)
 {
-    return FUtf16 ? AddBytes(FUtf16->Add(piece)) : AddBytes(piece);
+    if (FUtf16)
+        return AddUtf16(piece);
+    const char* const begin = piece.data();
+    Bytes form(*this, begin);
+    const char* const stop = CutLines(begin, begin + piece.size(), form);
+    form.Examine(stop, true);
+    return !FEnded;
 }
 
-bool ListTextReader::AddBytes(std::string_view piece)
+bool ListTextReader::AddUtf16(std::string_view piece)
 {
-    const char* const begin = piece.data();
-    const char* const end = begin + piece.size();
-    const char* p = begin;
-    // The evidence is taken line by line, while each line's bytes are
-    // still in the cache; `checked` is where it has got to. A UTF-16 text
-    // needs none: its mark makes it UTF-8.
-    const char* checked = begin;
-    const auto examine = [&](bool asciiOnly) {
-        if (!FUtf16 && FEvidence.Heeds(asciiOnly))
-            FEvidence.Add(std::string_view(checked, static_cast<size_t>(p - checked)));
-        checked = p;
-    };
-    if (FAfterCr && p < end) {
-        FAfterCr = false;
-        if (*p == '\n')
-            ++p;
+    Utf16Units form(*this);
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (FOddByte && p < end) {
+        const char unit[2] = {*FOddByte, *p++};
+        FOddByte.reset();
+        CutLines(unit, unit + 2, form);
+        if (FEnded)
+            return false;
     }
-    while (p < end) {
-        if (!FLineOpen) {
-            if (*p == '\0' || FLines.size() == FMaxLines) {
-                FMoreLines = *p != '\0';
-                FEnded = true;
-                break;
-            }
-            FLines.emplace_back();
-            FLineOpen = true;
-        }
-        uint64_t seen = 0;
-        const char* stop = FindLineEnd(p, end, seen);
-        std::string& line = FLines.back();
-        line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
-        p = stop;
-        // Between `checked` and the line, only line breaks.
-        examine(seen == 0);
-        FNonAscii = FNonAscii || seen != 0;
-        if (p == end)
-            break;
-        if (*p == '\0') {
-            FEnded = true;
-            break;
-        }
-        FLineOpen = false;
-        if (*p++ == '\r') {
-            if (p == end)
-                FAfterCr = true;
-            else if (*p == '\n')
-                ++p;
-        }
-    }
-    examine(true);
+    const char* const whole = p + (end - p) / 2 * 2;
+    CutLines(p, whole, form);
+    if (!FEnded && whole < end)
+        FOddByte = *whole;
     return !FEnded;
 }
 
 ListLines ListTextReader::Finish()
 {
     if (!FFormDecided && !FFirstByte.empty())
-        AddBytes(FFirstByte);
-    if (FUtf16 && !FEnded)
-        AddBytes(FUtf16->Finish());
-    const bool marked = !FLines.empty() && FLines.front().starts_with(Utf8Mark);
+        AddText(FFirstByte);
+    // A lone high surrogate, or an odd byte, at the end of a UTF-16 text:
+    // one U+FFFD.
+    if (FUtf16 && !FEnded) {
+        Utf16Units form(*this);
+        if (FHighSurrogate != 0) {
+            form.LineEnds();
+        } else if (FOddByte) {
+            const char replacement[2] = {static_cast<char>(FBigEndian ? 0xFF : 0xFD), static_cast<char>(FBigEndian ? 0xFD : 0xFF)};
+            CutLines(replacement, replacement + 2, form);
+        }
+        FOddByte.reset();
+    }
+    const bool marked = !FUtf16 && !FLines.empty() && FLines.front().starts_with(Utf8Mark);
     if (marked) {
         FLines.front().erase(0, Utf8Mark.size());
         // A text that is the mark alone is empty.
         if (FLines.size() == 1 && FLineOpen && FLines.front().empty())
             FLines.clear();
     }
-    const bool utf8 = marked || FEvidence.IsUtf8();
+    const bool utf8 = marked || (!FUtf16 && FEvidence.IsUtf8());
     ListLines result;
     result.MoreLines = FMoreLines;
     result.Items.reserve(FLines.size());

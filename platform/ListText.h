@@ -19,7 +19,8 @@
 // that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF
 // big-endian, as Windows Notepad saves "Unicode") is UTF-16: it is read as
 // its UTF-8 would be, so its mark is dropped, a U+0000 ends it, and a lone
-// surrogate becomes U+FFFD (then '?').
+// surrogate becomes U+FFFD (then '?'); it is converted to CP932 directly,
+// each line within the bytes its UTF-8 could have used.
 // A line then becomes an item of at most MaxLineBytes bytes, cut on a
 // character edge; a lead byte whose second byte is cut off, or that ends the
 // line, goes too.
@@ -52,6 +53,8 @@ struct ListLines {
 };
 
 // What a text seen piece by piece shows of being UTF-8, by the rule above.
+// Sixteen bytes are checked at a time where SSE2 is there (always on
+// x86-64), a character at a time elsewhere and at the ends of pieces.
 class Utf8Evidence {
 public:
     void Add(std::string_view piece);
@@ -69,26 +72,6 @@ private:
     size_t FCutLength = 0;
 };
 
-// UTF-16 of either byte order as UTF-8, piece by piece.
-class Utf16ToUtf8 {
-public:
-    explicit Utf16ToUtf8(bool bigEndian) : FBigEndian(bigEndian) {}
-    // The UTF-8 of the piece's whole code units; a byte or a high surrogate
-    // cut off at its end waits for the next piece.
-    std::string_view Add(std::string_view piece);
-    // What is left at the end of the text: a lone high surrogate, or an odd
-    // byte, as U+FFFD.
-    std::string_view Finish();
-
-private:
-    bool FBigEndian;
-    char FOddByte = 0;
-    bool FHasOddByte = false;
-    char16_t FHighSurrogate = 0;
-    std::unique_ptr<char[]> FOut;
-    size_t FOutSize = 0;
-};
-
 class ListTextReader {
 public:
     explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
@@ -99,19 +82,34 @@ public:
     ListLines Finish();
 
 private:
+    // How the lines of each form of text are found and kept (ListText.cpp).
+    class Bytes;
+    class Utf16Units;
+    // Cuts [p, end) into lines of `form`; returns where it stopped.
+    template <class Form>
+    const char* CutLines(const char* p, const char* end, Form& form);
     // A piece of the text, once its form is known.
     bool AddText(std::string_view piece);
-    // The text's bytes, or the UTF-8 of a UTF-16 text.
-    bool AddBytes(std::string_view piece);
+    // A UTF-16 text's units, converted to CP932 as the lines are cut: each
+    // line keeps what its UTF-8 would have kept.
+    bool AddUtf16(std::string_view piece);
     // Until the first two bytes are known, whether a UTF-16 mark starts
     // the text is open; a first piece of one byte waits here.
     bool FFormDecided = false;
     std::string FFirstByte;
-    std::optional<Utf16ToUtf8> FUtf16;
+
+    // UTF-16: its byte order, a byte of a unit cut by the end of the last
+    // piece, a high surrogate waiting for its low one, and how many more
+    // bytes the open line's UTF-8 could take.
+    bool FUtf16 = false;
+    bool FBigEndian = false;
+    std::optional<char> FOddByte;
+    char16_t FHighSurrogate = 0;
+    size_t FUtf8Room = 0;
 
     size_t FMaxLines;
-    // The lines' bytes as they stand in the text, each cut to what an item
-    // can use in either encoding.
+    // The lines' bytes as they stand in the text (or, from UTF-16, in
+    // CP932), each cut to what an item can use in either encoding.
     std::vector<std::string> FLines;
     bool FLineOpen = false;  // the last line has had no break yet
     bool FAfterCr = false;   // the last piece ended in CR: an LF next is its pair

@@ -51,14 +51,14 @@ TEST(Cp932Decoding, LongTextsOfEveryKindOfByteAsByGlibc)
 {
     // Lead bytes, trail bytes, half-width katakana, bytes no character
     // starts with, lead bytes in a row, and ASCII runs long enough to be
-    // passed over in words.
+    // passed over in words and in blocks of sixteen.
     std::mt19937 generator(5);
     const auto pick = [&](int low, int high) { return static_cast<char>(low + generator() % (high - low + 1)); };
     for (int i = 0; i < 5000; ++i) {
         std::string text;
         for (int piece = 0; piece < 30; ++piece) {
             switch (generator() % 6) {
-            case 0: text += std::string(generator() % 20, 'a'); break;
+            case 0: text += std::string(generator() % 40, 'a'); break;
             case 1: text += {pick(0x81, 0x9F), pick(0x40, 0xFC)}; break;
             case 2: text += {pick(0xE0, 0xFC), pick(0x40, 0xFC)}; break;
             case 3: text += pick(0xA1, 0xDF); break;
@@ -108,7 +108,7 @@ TEST(Cp932Encoding, LongMixedTextsAsByGlibc)
         for (int piece = 0; piece < 40; ++piece) {
             for (size_t n = generator() % 12; n > 0; --n)
                 text += EncodeUtf8(0x3041 + generator() % 0x60 + (generator() % 2) * 0x1B00);  // kana, kanji
-            text += std::string(generator() % 19, static_cast<char>('a' + piece % 26));
+            text += std::string(generator() % 40, static_cast<char>('a' + piece % 26));
             if (generator() % 4 == 0)
                 text += EncodeUtf8(others[generator() % std::size(others)]);
         }

@@ -6,6 +6,7 @@
 #include "platform/ListFile.h"
 #include "platform/SysUtils.h"
 #include "tests/support/SimProgram.h"
+#include "tests/support/TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ TEST(SplitListText, LineBreakRules)
         {"07:45 \t\r\n", {"07:45 \t"}},
         {"\t\x0B\x0C\x0E\x01\r", {"\t\x0B\x0C\x0E\x01"}},
         {"0123456789abcdef0123456789\r\n", {"0123456789abcdef0123456789"}},
+        // Controls below CR in long lines: not line breaks.
+        {std::string(40, 'a') + "\t" + std::string(40, 'b') + "\x0B\x0C\x01" + std::string(70, 'c') + "\n\t",
+         {std::string(40, 'a') + "\t" + std::string(40, 'b') + "\x0B\x0C\x01" + std::string(70, 'c'), "\t"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
@@ -263,6 +267,82 @@ TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
                 }
                 EXPECT_EQ(OutcomeOf(reader.Finish()), whole)
                     << "pieces of " << piece << ", " << maxLines << " lines, " << testing::PrintToString(text.substr(0, 30));
+            }
+        }
+    }
+}
+
+// The evidence is checked sixteen bytes at a time where it can: it must
+// find what a character-by-character reading finds, with characters (and
+// broken ones) at the edges of the rule put at every distance from the
+// edges of those blocks, and the text in pieces of any size.
+TEST(Utf8Evidence, TheSameInBlocksAsCharacterByCharacter)
+{
+    const std::string edges[] = {
+        "\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
+        "\xED\xA0\x80", "\xEE\x80\x80", "\xEF\xA3\xBF", "\xEF\xA4\x80", "\xEF\xBB\xBF", "\xEF\xBF\xBF",
+        "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF3\xAF\xBF\xBF", "\xF3\xB0\x80\x80", "\xF4\x80\x80\x80",
+        "\xF4\x90\x80\x80", "\xF5\x80", "\xFF", "\xC0\x80", "\xC1\xBF", "\x80", "\xBF", "\xE3\x81", "\xF0\x9F\x9A",
+    };
+    std::mt19937 generator(3);
+    int utf8 = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (size_t n = 1 + generator() % 6; n > 0; --n) {
+            text += std::string(generator() % 34, 'a');
+            text += generator() % 3 != 0 ? BusUtf8 : edges[generator() % std::size(edges)];
+        }
+        text += std::string(generator() % 20, 'b');
+        const bool expected = testing_support::IsUtf8ByTheRule(text);
+        utf8 += expected;
+        for (size_t piece : {text.size(), size_t{1} + generator() % 40}) {
+            Utf8Evidence evidence;
+            for (size_t at = 0; at < text.size(); at += piece)
+                evidence.Add(std::string_view(text).substr(at, piece));
+            ASSERT_EQ(evidence.IsUtf8(), expected) << "pieces of " << piece << ", " << testing::PrintToString(text);
+        }
+    }
+    // Both ways, many times.
+    EXPECT_GT(utf8, 4000);
+    EXPECT_LT(utf8, 16000);
+}
+
+// UTF-16 is converted to CP932 directly, as its lines are cut: it must
+// give what its UTF-8 gives. Units of every kind, runs of ASCII of any
+// length, lines that reach the bytes their UTF-8 may take (a tag character
+// takes four of them and makes no CP932) with a character cut there;
+// either byte order, an odd last byte, whole and in pieces.
+TEST(SplitListText, Utf16ReadsAsItsUtf8Would)
+{
+    const std::u16string units[] = {u"\r", u"\n", u"\r\n", u"\n\r", u"バ", u"電", u"é", u"α", u"ｶ", u"\u20AC",
+                                    u"\uFEFF", u"\uFFFD", u"\U0001F68C", u"\U000E0041", u"\xD83D", u"\xDE8C"};
+    std::mt19937 generator(9);
+    for (int i = 0; i < 600; ++i) {
+        std::u16string text;
+        for (size_t n = generator() % 12; n > 0; --n) {
+            text += std::u16string(generator() % 40, u'a');
+            text += units[generator() % std::size(units)];
+            if (generator() % 8 == 0) {
+                // Up to where the line's UTF-8 is full, give or take.
+                const std::u16string fill = generator() % 2 ? u"\U000E0041" : u"バ";
+                text += std::u16string(generator() % 4, u'x');
+                for (size_t k = (fill.size() == 2 ? 4093 : 5458) + generator() % 4; k > 0; --k)
+                    text += fill;
+                text += units[generator() % std::size(units)];
+            }
+            if (generator() % 50 == 0)
+                text += u'\0';
+        }
+        for (bool bigEndian : {false, true}) {
+            const std::string bytes = Utf16(text, bigEndian) + (generator() % 4 == 0 ? "x" : "");
+            for (size_t maxLines : {size_t{3}, MaxLines}) {
+                const Outcome expected = Split(testing_support::Utf8OfUtf16(bytes), maxLines);
+                ASSERT_EQ(Split(bytes, maxLines), expected) << i << (bigEndian ? " big-endian" : "");
+                const size_t piece = 1 + generator() % 50;
+                ListTextReader reader(maxLines);
+                for (size_t at = 0; at < bytes.size() && reader.Add(std::string_view(bytes).substr(at, piece)); at += piece) {
+                }
+                ASSERT_EQ(OutcomeOf(reader.Finish()), expected) << i << ", pieces of " << piece;
             }
         }
     }
