@@ -40,6 +40,10 @@
 //     bool StartAgain(): the program started again in the current folder;
 //         true when that start found this copy there and told it.
 //     bool HoldFolderElsewhere(): another copy takes the current folder.
+// A harness whose window system's tray hosts never draw an icon's menu
+// (a Windows shell reports the right click, and the program opens its
+// own) says so with `static constexpr bool TrayHostsDrawMenus = false;`;
+// TrayMenu and ChooseTrayMenuItem are then never called.
 #pragma once
 
 #include "platform/Application.h"
@@ -59,6 +63,14 @@ namespace conformance {
 using namespace vcl;
 
 enum class TrayClick { Left, Double, Right };
+
+template <class Harness>
+constexpr bool TrayHostsDrawMenus()
+{
+    if constexpr (requires { Harness::TrayHostsDrawMenus; })
+        return Harness::TrayHostsDrawMenus;
+    return true;
+}
 
 template <class Harness>
 class BackendConformance : public testing::Test {
@@ -357,6 +369,8 @@ TYPED_TEST_P(BackendConformance, TheWindowManagersMinimiseAndRestoreAreTheApplic
 
 TYPED_TEST_P(BackendConformance, ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice)
 {
+    if constexpr (!TrayHostsDrawMenus<TypeParam>())
+        GTEST_SKIP() << "this window system's tray hosts draw no icon's menu: a right click opens the program's own";
     using Items = std::vector<std::string>;
     TMenuItem active(nullptr), about(nullptr);
     active.Caption = "&Active";

@@ -1,0 +1,203 @@
+// What the conformance suite does not reach on Win32: the layer's timers
+// inside the system's own modal loops, texts through the W functions,
+// files through the Win32 file API, and the folder's identity.
+#include <windows.h>
+
+#include "platform/win32/Win32Screen.h"
+
+#include "platform/Application.h"
+#include "platform/Cp932Table.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+#include "platform/win32/Win32Folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+// The layer's and this test's name, not the system's macro.
+#undef MessageBox
+
+namespace {
+
+using namespace vcl;
+
+class Win32BackendTest : public testing::Test {
+protected:
+    Win32Screen H;
+    PlatformSession Session{H.Backend()};
+
+    bool RunUntil(const std::function<bool()>& done, int ms = 3000)
+    {
+        TTimer ticker(nullptr);
+        ticker.Interval = 10;
+        ticker.OnTimer = [](TObject*) {};
+        const std::int64_t end = H.Backend().Events().MonotonicMs() + ms;
+        while (!done()) {
+            if (H.Backend().Events().MonotonicMs() >= end)
+                return false;
+            Application->HandleMessage();
+        }
+        return true;
+    }
+};
+
+// The menu's loop is the system's, on the backend's native fiber: the
+// layer's timers keep firing while it is open, and its choice is reported
+// when the person makes it.
+TEST_F(Win32BackendTest, TimersFireWhileAPopupMenuIsOpen)
+{
+    TPopupMenu menu(nullptr);
+    TMenuItem first(nullptr), second(nullptr);
+    first.Caption = AnsiString::FromUtf8("表示(&S)");
+    second.Caption = "&Quit";
+    int chosen = -1;
+    first.OnClick = [&](TObject*) { chosen = 0; };
+    second.OnClick = [&](TObject*) { chosen = 1; };
+    menu.Add(&first);
+    menu.Add(&second);
+
+    int ticksWhileOpen = 0;
+    bool returned = false;
+    TTimer ticker(nullptr);
+    ticker.Interval = 20;
+    ticker.OnTimer = [&](TObject*) {
+        if (H.Menu().empty())
+            return;
+        if (++ticksWhileOpen == 5)
+            H.ChooseMenuItem(1);
+    };
+    TTimer opener(nullptr);
+    opener.Interval = 1;
+    opener.OnTimer = [&](TObject*) {
+        opener.Enabled = false;
+        menu.Popup(40, 40);
+        returned = true;
+    };
+    ASSERT_TRUE(RunUntil([&] { return returned && chosen >= 0; }));
+    EXPECT_GE(ticksWhileOpen, 5);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(H.Menu(), std::vector<std::string>{});
+}
+
+// The same while a message box is open, until it is answered.
+TEST_F(Win32BackendTest, TimersFireWhileAMessageBoxIsOpen)
+{
+    int ticksWhileOpen = 0;
+    bool returned = false;
+    TTimer ticker(nullptr);
+    ticker.Interval = 20;
+    ticker.OnTimer = [&](TObject*) {
+        if (H.MessageBox().empty())
+            return;
+        if (++ticksWhileOpen == 5)
+            H.DismissMessageBox();
+    };
+    TTimer opener(nullptr);
+    opener.Interval = 1;
+    opener.OnTimer = [&](TObject*) {
+        opener.Enabled = false;
+        Application->MessageBox(AnsiString::FromUtf8("時間です"), AnsiString::FromUtf8("とことこべる"),
+                                BeepKind::Default);
+        returned = true;
+    };
+    ASSERT_TRUE(RunUntil([&] { return returned; }));
+    EXPECT_GE(ticksWhileOpen, 5);
+    EXPECT_EQ(H.MessageBox(), std::vector<std::string>{});
+}
+
+// Every character of CP932 reaches a window through SetWindowTextW and
+// comes back the same, whatever the system's code page.
+TEST_F(Win32BackendTest, EveryCp932CharacterRoundTripsThroughTheWFunctions)
+{
+    std::string every;
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        const auto lead = static_cast<unsigned char>(byte);
+        if (byte == '&')
+            continue;
+        if (const std::uint8_t row = cp932::PairRowOf[lead]) {
+            for (int trail = 0x40; trail < 0x100; ++trail)
+                if (cp932::Pairs[row][trail] != 0) {
+                    every += static_cast<char>(lead);
+                    every += static_cast<char>(trail);
+                }
+        } else if (cp932::SingleBytes[lead] != cp932::Invalid && byte != 0x7F) {
+            every += static_cast<char>(lead);
+        }
+    }
+    TForm form(nullptr);
+    form.Name = "F";
+    auto* label = new TLabel(&form);
+    label->Name = "L";
+    label->SetParent(&form);
+    form.Caption = AnsiString(every);
+    label->Caption = AnsiString(every);
+    EXPECT_EQ(H.Text("F"), AnsiString(every).ToUtf8());
+    EXPECT_EQ(H.Text("F.L"), AnsiString(every).ToUtf8());
+}
+
+class Win32FilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FBefore = std::filesystem::current_path();
+        FFolder = std::filesystem::temp_directory_path() / "tokotoko-win32-files";
+        std::filesystem::remove_all(FFolder);
+        std::filesystem::create_directories(FFolder / "sub");
+        std::filesystem::current_path(FFolder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(FBefore);
+        std::filesystem::remove_all(FFolder);
+    }
+    static void Write(const std::filesystem::path& name, const std::string& bytes)
+    {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+
+    std::filesystem::path FBefore, FFolder;
+    Win32FileSystem Files;
+};
+
+TEST_F(Win32FilesTest, ReadsAtAnOffsetUpToTheSizeItHadWhenOpened)
+{
+    const AnsiString name = AnsiString::FromUtf8("時刻.dat");
+    Write(std::filesystem::path(u8"時刻.dat"), "07:45\r\n08:10\r\n");
+    const auto file = Files.OpenForReading(name);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Size(), 14u);
+    char bytes[8] = {};
+    EXPECT_EQ(file->ReadAt(7, bytes, sizeof bytes), std::optional<std::size_t>(7));
+    EXPECT_EQ(std::string(bytes, 7), "08:10\r\n");
+    EXPECT_EQ(file->ReadAt(14, bytes, sizeof bytes), std::optional<std::size_t>(0));
+}
+
+// A folder, a missing file and a file another program holds open for
+// writing are not opened.
+TEST_F(Win32FilesTest, RefusesWhatIsNoRegularFileOrIsHeldByAWriter)
+{
+    EXPECT_FALSE(Files.OpenForReading("sub"));
+    EXPECT_FALSE(Files.OpenForReading("missing.dat"));
+    Write("time.dat", "07:45\r\n");
+    HANDLE writer = CreateFileW(L"time.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(Files.OpenForReading("time.dat"));
+    CloseHandle(writer);
+    EXPECT_TRUE(Files.OpenForReading("time.dat"));
+}
+
+// Every path to a folder names the same one; two folders differ.
+TEST_F(Win32FilesTest, AFoldersIdentityIsTheSameByEveryPath)
+{
+    const std::wstring here = FolderIdentity();
+    std::filesystem::current_path(FFolder / "sub" / "..");
+    EXPECT_EQ(FolderIdentity(), here);
+    std::filesystem::current_path(FFolder / "sub");
+    EXPECT_NE(FolderIdentity(), here);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The control peers: label, button, combo box and image, each a child
+// window of its form.
+#include "platform/win32/Win32Peers.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace vcl {
+namespace {
+
+// Every control has an id of its own among its form's children, which
+// the dialog manager names it by.
+int NextControlId()
+{
+    static int next = 100;
+    return next++;
+}
+
+::HWND MakeChild(const wchar_t* windowClass, DWORD style, const Win32Native& parent, const std::string& name)
+{
+    ::HWND window = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent.Window(),
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())),
+                                    GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        throw std::runtime_error("cannot make the control " + name);
+    return window;
+}
+
+// The height of a combo box's drop-down list, below its field.
+constexpr int ListHeight = 200;
+
+}  // namespace
+
+Win32LabelPeer::Win32LabelPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context)
+    : Win32WindowPeer(handle, context)
+{
+    Attach(MakeChild(L"STATIC", SS_LEFTNOWORDWRAP, parent, name), name);
+}
+
+void Win32LabelPeer::SetCaption(const AcceleratedText& caption)
+{
+    SetWindowTextW(FWindow, AmpersandText(caption).c_str());
+}
+
+// A label shows its form's colour through.
+HBRUSH Win32LabelPeer::Colors(HDC dc)
+{
+    SetTextColor(dc, FTextColor);
+    SetBkMode(dc, TRANSPARENT);
+    Win32Native* parent = Of(GetParent(FWindow));
+    return parent ? parent->Background() : GetSysColorBrush(COLOR_BTNFACE);
+}
+
+Win32ButtonPeer::Win32ButtonPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context)
+    : Win32WindowPeer(handle, context)
+{
+    Attach(MakeChild(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, parent, name), name);
+}
+
+void Win32ButtonPeer::SetCaption(const AcceleratedText& caption)
+{
+    SetWindowTextW(FWindow, AmpersandText(caption).c_str());
+}
+
+void Win32ButtonPeer::Notify(WORD code)
+{
+    if (code != BN_CLICKED)
+        return;
+    Win32EventSource& events = FContext.Events;
+    const WPARAM by = events.PressedBy();
+    events.ClickReported();
+    Report(CN_CLICKED, by, by == ClickByKey ? static_cast<LPARAM>(events.KeyDownAt()) : 0);
+}
+
+void Win32ButtonPeer::Press()
+{
+    Win32EventSource& events = FContext.Events;
+    events.ClickReported();
+    Report(CN_CLICKED, ClickByKey, static_cast<LPARAM>(events.KeyDownAt()));
+}
+
+Win32ComboBoxPeer::Win32ComboBoxPeer(Win32Native& parent, HWND handle, const std::string& name,
+                                     Win32PeerContext context)
+    : Win32WindowPeer(handle, context), FParent(parent.Window()), FBrush(CreateSolidBrush(FColor))
+{
+    Create(false, name);
+}
+
+Win32ComboBoxPeer::~Win32ComboBoxPeer()
+{
+    Destroy();
+    DeleteObject(FBrush);
+}
+
+// A combo box's kind is fixed when its window is made: a change makes the
+// window anew, with what the old one showed.
+void Win32ComboBoxPeer::Create(bool editable, const std::string& name)
+{
+    const ::HWND old = std::exchange(FWindow, nullptr);
+    const AnsiString text = old ? WindowText(old) : AnsiString();
+    const int index = old ? static_cast<int>(SendMessageW(old, CB_GETCURSEL, 0, 0)) : -1;
+    const bool visible = !old || (GetWindowLongW(old, GWL_STYLE) & WS_VISIBLE);
+    const bool enabled = !old || IsWindowEnabled(old);
+    const DWORD style = WS_TABSTOP | WS_VSCROLL | (editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
+    ::HWND window = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | style, FBounds.Left, FBounds.Top, FBounds.Width,
+                                    FBounds.Height + ListHeight, FParent,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())),
+                                    GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        throw std::runtime_error("cannot make a combo box");
+    FEditable = editable;
+    Attach(window, name);
+    // Its field and its list ask for their colours as the combo box.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (GetComboBoxInfo(window, &parts)) {
+        for (::HWND part : {parts.hwndItem, parts.hwndList})
+            if (part && part != window)
+                SetWindowLongPtrW(part, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Win32Native*>(this)));
+    }
+    if (old) {
+        SetWindowPos(window, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        RemovePropW(old, NameProperty);
+        DestroyWindow(old);
+    }
+    if (FFont)
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    FillItems();
+    if (index >= 0)
+        SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    else if (editable)
+        SetWindowTextW(window, Wide(text).c_str());
+    if (editable && FMaxLength > 0)
+        SendMessageW(window, CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+    EnableWindow(window, enabled);
+    if (visible)
+        ShowWindow(window, SW_SHOWNA);
+}
+
+void Win32ComboBoxPeer::SetBounds(const TRect& r)
+{
+    FBounds = r;
+    MoveWindow(FWindow, r.Left, r.Top, r.Width, r.Height + ListHeight, TRUE);
+}
+
+void Win32ComboBoxPeer::SetFont(const FontSpec& font, bool parentFont)
+{
+    FFont = FContext.Fonts.Get(font);
+    Win32WindowPeer::SetFont(font, parentFont);
+}
+
+void Win32ComboBoxPeer::SetColor(TColor color)
+{
+    FColor = ToColorRef(color);
+    DeleteObject(std::exchange(FBrush, CreateSolidBrush(FColor)));
+    RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+HBRUSH Win32ComboBoxPeer::Colors(HDC dc)
+{
+    SetTextColor(dc, FTextColor);
+    SetBkColor(dc, FColor);
+    return FBrush;
+}
+
+void Win32ComboBoxPeer::SetStyle(bool editable, int maxLength)
+{
+    FMaxLength = maxLength;
+    if (editable != FEditable)
+        Create(editable, {});
+    else if (editable)
+        SendMessageW(FWindow, CB_LIMITTEXT, static_cast<WPARAM>(maxLength > 0 ? maxLength : 0), 0);
+}
+
+void Win32ComboBoxPeer::FillItems()
+{
+    SendMessageW(FWindow, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(FWindow, CB_RESETCONTENT, 0, 0);
+    if (FItems) {
+        size_t bytes = 0;
+        for (const AnsiString& item : *FItems)
+            bytes += static_cast<size_t>(item.Length() + 1) * sizeof(wchar_t);
+        SendMessageW(FWindow, CB_INITSTORAGE, FItems->size(), static_cast<LPARAM>(bytes));
+        for (const AnsiString& item : *FItems)
+            SendMessageW(FWindow, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    }
+    SendMessageW(FWindow, WM_SETREDRAW, TRUE, 0);
+}
+
+// The list's change leaves the text in the edit field as it was.
+void Win32ComboBoxPeer::SetItems(TextList items)
+{
+    FItems = std::move(items);
+    const std::wstring text = Wide(WindowText(FWindow));
+    FillItems();
+    if (FEditable)
+        SetWindowTextW(FWindow, text.c_str());
+    InvalidateRect(FWindow, nullptr, TRUE);
+}
+
+void Win32ComboBoxPeer::SetItemIndex(int index)
+{
+    if (index >= 0) {
+        SendMessageW(FWindow, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        return;
+    }
+    // Choosing none leaves the text the user is typing alone.
+    const std::wstring text = Wide(WindowText(FWindow));
+    SendMessageW(FWindow, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    if (FEditable)
+        SetWindowTextW(FWindow, text.c_str());
+}
+
+void Win32ComboBoxPeer::SetEditText(const AnsiString& text)
+{
+    if (FEditable)
+        SetWindowTextW(FWindow, Wide(text).c_str());
+}
+
+// The system tells of the user's own changes only: CB_SETCURSEL and
+// SetWindowText report nothing.
+void Win32ComboBoxPeer::Notify(WORD code)
+{
+    if (code == CBN_SELCHANGE) {
+        const LRESULT index = SendMessageW(FWindow, CB_GETCURSEL, 0, 0);
+        if (index >= 0)
+            Report(CN_SELECT, static_cast<WPARAM>(index));
+    } else if (code == CBN_EDITCHANGE) {
+        Report(CN_EDITED, 0, 0, WindowText(FWindow));
+    }
+}
+
+Win32ImagePeer::Win32ImagePeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context)
+    : Win32WindowPeer(handle, context)
+{
+    RegisterPeerClasses();
+    Attach(MakeChild(ImageClass, 0, parent, name), name);
+    SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure));
+}
+
+Win32ImagePeer::~Win32ImagePeer()
+{
+    Destroy();
+    if (FPicture)
+        DestroyIcon(FPicture);
+}
+
+void Win32ImagePeer::SetPicture(const std::string& icoFile)
+{
+    // The file's first size, doubled pixel for pixel so it stays crisp.
+    ::HICON picture = MakeIcon(icoFile, 0, 2);
+    if (FPicture)
+        DestroyIcon(FPicture);
+    FPicture = picture;
+    InvalidateRect(FWindow, nullptr, TRUE);
+}
+
+LRESULT CALLBACK Win32ImagePeer::Procedure(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = static_cast<Win32ImagePeer*>(Win32Native::Of(window));
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg != WM_PAINT || !self)
+        return DefWindowProcW(window, msg, wParam, lParam);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    RECT client{};
+    GetClientRect(window, &client);
+    Win32Native* parent = Win32Native::Of(GetParent(window));
+    FillRect(dc, &client, parent ? parent->Background() : GetSysColorBrush(COLOR_BTNFACE));
+    if (self->FPicture)
+        DrawIconEx(dc, 0, 0, self->FPicture, 0, 0, 0, nullptr, DI_NORMAL);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+}  // namespace vcl

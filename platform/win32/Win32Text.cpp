@@ -1,0 +1,165 @@
+#include "platform/win32/Win32Text.h"
+
+#include "platform/IconFile.h"
+#include "platform/ListText.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace vcl {
+
+std::wstring Wide(const AnsiString& text)
+{
+    std::wstring wide(static_cast<size_t>(text.Length()), L'\0');
+    wide.resize(text.ToUtf16(reinterpret_cast<char16_t*>(wide.data())));
+    return wide;
+}
+
+AnsiString Narrow(const wchar_t* text, size_t length)
+{
+    Utf16ToUtf8 converter(false);
+    std::string utf8(converter.Add(std::string_view(reinterpret_cast<const char*>(text), length * 2)));
+    utf8 += converter.Finish();
+    return AnsiString::FromUtf8(utf8);
+}
+
+AnsiString WindowText(::HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text.data(), text.size());
+}
+
+std::wstring AmpersandText(const AcceleratedText& caption)
+{
+    const std::string& shown = caption.Shown.Bytes();
+    std::string marked;
+    marked.reserve(shown.size() + 2);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (static_cast<int>(i) == caption.AcceleratorAt)
+            marked += '&';
+        if (shown[i] == '&')
+            marked += '&';
+        marked += shown[i];
+    }
+    return Wide(AnsiString(std::move(marked)));
+}
+
+COLORREF ToColorRef(TColor color)
+{
+    if (color < 0)
+        return GetSysColor(static_cast<int>(color & 0xFF));
+    return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+FontCache::~FontCache()
+{
+    for (auto& [key, font] : FFonts)
+        DeleteObject(font);
+}
+
+namespace {
+
+bool Installed(const std::wstring& face)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    HDC dc = GetDC(nullptr);
+    bool found = false;
+    EnumFontFamiliesExW(
+        dc, &wanted, [](const LOGFONTW*, const TEXTMETRICW*, ::DWORD, LPARAM seen) -> int {
+            *reinterpret_cast<bool*>(seen) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+// The face to ask for: the one named where it is installed, else a
+// Japanese gothic of the same kind that is (a system without Windows'
+// Japanese fonts, such as wine with the IPA fonts), proportional where the
+// name says so ("Ｐ").
+std::wstring FaceFor(const std::wstring& name)
+{
+    if (name.empty() || Installed(name))
+        return name;
+    const bool proportional = name.find(L'Ｐ') != std::wstring::npos || name.find(L"UI") != std::wstring::npos;
+    static const wchar_t* const proportionalFaces[] = {L"MS PGothic", L"IPAPGothic", L"Noto Sans CJK JP"};
+    static const wchar_t* const fixedFaces[] = {L"MS Gothic", L"IPAGothic", L"Noto Sans Mono CJK JP"};
+    for (const wchar_t* face : proportional ? proportionalFaces : fixedFaces)
+        if (Installed(face))
+            return face;
+    return name;
+}
+
+}  // namespace
+
+HFONT FontCache::Get(const FontSpec& font)
+{
+    const Key key{font.Name.Bytes(), font.PixelHeight, font.Bold, font.Italic, font.Underline, font.StrikeOut};
+    if (auto found = FFonts.find(key); found != FFonts.end())
+        return found->second;
+    // A negative height is the character's height, without the leading.
+    HFONT made = CreateFontW(-font.PixelHeight, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
+                             font.Underline, font.StrikeOut, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             FaceFor(Wide(font.Name)).c_str());
+    if (!made)
+        made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    FFonts.emplace(key, made);
+    return made;
+}
+
+::HICON MakeIcon(const std::string& icoFile, int size, int scale)
+{
+    std::vector<IconImage> images;
+    try {
+        images = ReadIconFile(icoFile);
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+    if (images.empty())
+        return nullptr;
+    const IconImage* best = &images.front();
+    for (const IconImage& image : images)
+        if (size > 0 && std::abs(image.Width - size) < std::abs(best->Width - size))
+            best = &image;
+    const int width = best->Width * scale, height = best->Height * scale;
+
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = width;
+    header.bV5Height = -height;  // top row first
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!color)
+        return nullptr;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[y * width + x] = best->Argb[static_cast<size_t>((y / scale) * best->Width + x / scale)];
+    // The alpha channel decides; the mask only has to be there.
+    const std::vector<std::uint8_t> clear(static_cast<size_t>((width + 15) / 16 * 2 * height), 0);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, clear.data());
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    info.hbmMask = mask;
+    ::HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+}
+
+}  // namespace vcl

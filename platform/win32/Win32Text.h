@@ -1,0 +1,52 @@
+// Texts, fonts, colours and icons at the Windows edge. CP932 becomes
+// UTF-16 here, through the layer's own tables, and goes to the W
+// functions; the A functions and the system's code page are never used,
+// so Japanese shows the same under any locale.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Backend.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace vcl {
+
+std::wstring Wide(const AnsiString& text);
+AnsiString Narrow(const wchar_t* text, size_t length);
+// A window's text, read back.
+AnsiString WindowText(::HWND window);
+
+// A caption in the system's own form: '&' doubled, one '&' before the
+// accelerator.
+std::wstring AmpersandText(const AcceleratedText& caption);
+
+// A colour as the layer writes it (0x00BBGGRR) is a COLORREF already; the
+// system colours (negative, clBtnFace and the like) are looked up.
+COLORREF ToColorRef(TColor color);
+
+// The fonts asked for, made once each and kept for the backend's life.
+// "ＭＳ Ｐゴシック" and the other Windows names are the system's own; the
+// character set is Shift-JIS, so a system without the font picks a
+// Japanese one (wine: IPAGothic).
+class FontCache {
+public:
+    FontCache() = default;
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    HFONT Get(const FontSpec& font);
+
+private:
+    using Key = std::tuple<std::string, int, bool, bool, bool, bool>;
+    std::map<Key, HFONT> FFonts;
+};
+
+// An icon from the bytes of an .ico file: the image closest to `size`
+// pixels (0: the file's first), drawn `scale` times as large pixel for pixel. Null when the file
+// holds none the layer can read.
+::HICON MakeIcon(const std::string& icoFile, int size, int scale = 1);
+
+}  // namespace vcl
