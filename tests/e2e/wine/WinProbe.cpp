@@ -7,7 +7,9 @@
 //                                when TITLE is "*"), each with its
 //                                controls: class, text, rectangles,
 //                                visibility, a combo box's items and
-//                                selection; the foreground window's handle
+//                                selection; the foreground window, and the
+//                                active window and the one with the
+//                                keyboard in the first window's thread
 //   win_probe click TITLE TEXT   presses the button TEXT (its '&' marks
 //                                ignored) of the window TITLE (BM_CLICK,
 //                                posted: a modal loop it opens must not
@@ -65,16 +67,29 @@ std::string Json(const RECT& rect)
 
 std::string Json(bool value) { return value ? "true" : "false"; }
 
+// A message to another process's window, answered within a second or
+// not at all (0): a program that does not answer must not hold the probe.
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 1000, &result))
+        return 0;
+    return static_cast<LRESULT>(result);
+}
+
 std::wstring Text(HWND window)
 {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
-        return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        2000, &copied);
-    text.resize(copied);
+    std::wstring text(Send(window, WM_GETTEXTLENGTH) + 1, L'\0');
+    text.resize(Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    return text;
+}
+
+// A top-level window's title, as the system keeps it: no message, so a
+// window that does not answer is still found.
+std::wstring Title(HWND window)
+{
+    std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
+    text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
     return text;
 }
 
@@ -88,16 +103,15 @@ std::wstring ClassOf(HWND window)
 // A combo box's items and the index of its selection (-1: none).
 std::string ComboItems(HWND combo)
 {
-    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    const LRESULT count = Send(combo, CB_GETCOUNT);
     std::string items;
     for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
-        std::wstring item(length > 0 ? length + 1 : 1, L'\0');
-        const LRESULT copied = SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+        std::wstring item(Send(combo, CB_GETLBTEXTLEN, i) + 1, L'\0');
+        const LRESULT copied = Send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
         item.resize(copied > 0 ? copied : 0);
         items += (i ? "," : "") + Json(item);
     }
-    return ",\"items\":[" + items + "],\"selection\":" + std::to_string(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    return ",\"items\":[" + items + "],\"selection\":" + std::to_string(Send(combo, CB_GETCURSEL));
 }
 
 // A window's fields, as an object left open for more.
@@ -129,7 +143,7 @@ struct Search {
 BOOL CALLBACK Collect(HWND window, LPARAM parameter)
 {
     auto& search = *reinterpret_cast<Search*>(parameter);
-    if (search.Title == L"*" || Text(window) == search.Title)
+    if (search.Title == L"*" || Title(window) == search.Title)
         search.Found.push_back(window);
     return TRUE;
 }
@@ -170,8 +184,16 @@ int Windows(const std::wstring& title)
                std::to_string(reinterpret_cast<UINT_PTR>(GetWindow(window, GW_OWNER))) + ",\"controls\":[" +
                children + "]}";
     }
-    std::printf("{\"foreground\":%llu,\"windows\":[%s]}\n",
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetForegroundWindow())), out.c_str());
+    // The window with the keyboard and the active one of the first window's
+    // thread.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!found.empty())
+        GetGUIThreadInfo(GetWindowThreadProcessId(found.front(), nullptr), &thread);
+    std::printf("{\"foreground\":%llu,\"active\":%llu,\"focus\":%llu,\"windows\":[%s]}\n",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetForegroundWindow())),
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(thread.hwndActive)),
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(thread.hwndFocus)), out.c_str());
     return found.empty() ? 1 : 0;
 }
 
