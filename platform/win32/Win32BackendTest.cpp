@@ -109,6 +109,28 @@ TEST_F(Win32BackendTest, TimersFireWhileAMessageBoxIsOpen)
     EXPECT_EQ(H.MessageBox(), std::vector<std::string>{});
 }
 
+// The same while a window is moved (the system's move loop, as a title
+// bar dragged runs it). Wine hands the move of a window with a frame to
+// the X window manager, when there is one, and runs no loop of its own.
+TEST_F(Win32BackendTest, TimersFireWhileAWindowIsMoved)
+{
+    TForm form(nullptr);
+    form.Name = "F";
+    form.Show();
+    int ticksWhileMoving = 0;
+    TTimer ticker(nullptr);
+    ticker.Interval = 20;
+    ticker.OnTimer = [&](TObject*) {
+        if (H.Moving() && ++ticksWhileMoving == 5)
+            H.EndMove("F");
+    };
+    ASSERT_TRUE(H.BeginMove("F"));
+    if (!RunUntil([&] { return H.Moving(); }, 1000))
+        GTEST_SKIP() << "no move loop of the system's ran: the window manager moves the window";
+    EXPECT_TRUE(RunUntil([&] { return ticksWhileMoving >= 5 && !H.Moving(); }));
+    EXPECT_GE(ticksWhileMoving, 5);
+}
+
 // Every character of CP932 reaches a window through SetWindowTextW and
 // comes back the same, whatever the system's code page.
 TEST_F(Win32BackendTest, EveryCp932CharacterRoundTripsThroughTheWFunctions)
@@ -135,8 +157,11 @@ TEST_F(Win32BackendTest, EveryCp932CharacterRoundTripsThroughTheWFunctions)
     label->SetParent(&form);
     form.Caption = AnsiString(every);
     label->Caption = AnsiString(every);
-    EXPECT_EQ(H.Text("F"), AnsiString(every).ToUtf8());
-    EXPECT_EQ(H.Text("F.L"), AnsiString(every).ToUtf8());
+    form.Show();
+    // Compared whole, not printed: the text is some 7,000 characters long.
+    const std::string expected = AnsiString(every).ToUtf8();
+    EXPECT_TRUE(H.Text("F") == expected);
+    EXPECT_TRUE(H.Text("F.L") == expected);
 }
 
 class Win32FilesTest : public testing::Test {

@@ -11,7 +11,8 @@ public:
     bool ClickTrayIcon(conformance::TrayClick click)
     {
         switch (click) {
-        case conformance::TrayClick::Left: return PostTrayMouse({vcl::WM_MOUSEMOVE, vcl::WM_LBUTTONDOWN, vcl::WM_LBUTTONUP});
+        case conformance::TrayClick::Left:
+            return PostTrayMouse({vcl::WM_MOUSEMOVE, vcl::WM_LBUTTONDOWN, vcl::WM_LBUTTONUP});
         case conformance::TrayClick::Double:
             return PostTrayMouse({vcl::WM_LBUTTONDOWN, vcl::WM_LBUTTONUP, vcl::WM_LBUTTONDBLCLK, vcl::WM_LBUTTONUP});
         case conformance::TrayClick::Right: return PostTrayMouse({vcl::WM_RBUTTONDOWN, vcl::WM_RBUTTONUP});

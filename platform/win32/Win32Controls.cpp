@@ -2,6 +2,8 @@
 // window of its form.
 #include "platform/win32/Win32Peers.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +32,39 @@ int NextControlId()
 constexpr int ListHeight = 200;
 
 }  // namespace
+
+void SetToolTip(::HWND control, ::HWND& tip, const AnsiString& hint, HFONT font)
+{
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(control);
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    if (hint.IsEmpty()) {
+        if (tip)
+            SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    std::wstring text = Wide(hint);
+    tool.lpszText = text.data();
+    if (!tip) {
+        static const bool loaded = [] {
+            INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+            return InitCommonControlsEx(&classes) != FALSE;
+        }();
+        (void)loaded;
+        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
+                              0, GetAncestor(control, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!tip)
+            return;
+        SendMessageW(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    // Added once; a later hint changes its text.
+    if (!SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0))
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    else
+        SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
 
 Win32LabelPeer::Win32LabelPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context)
     : Win32WindowPeer(handle, context)

@@ -1,5 +1,9 @@
 #include "platform/win32/Win32Events.h"
 
+// mingw-w64's inline GetCurrentFiber reads the thread's block through a
+// zero-length array, which GCC's bounds check takes for an overrun.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>

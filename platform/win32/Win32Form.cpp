@@ -103,6 +103,12 @@ void RegisterPeerClasses()
     (void)registered;
 }
 
+void RememberFocus(::HWND control)
+{
+    if (auto* form = dynamic_cast<Win32FormPeer*>(Win32Native::Of(GetAncestor(control, GA_ROOT))))
+        form->SetFocusedControl(control);
+}
+
 ::HWND WindowOf(WindowPeer& peer) { return NativeOf(peer).Window(); }
 Win32Native& NativeOf(WindowPeer& peer) { return dynamic_cast<Win32Native&>(peer); }
 
@@ -178,12 +184,22 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             Report(WM_SYSCOMMAND, wParam & 0xFFF0);
         break;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) {
-            const bool asked = std::exchange(FActivationAsked, false);
-            if (!asked && !IsWindowEnabled(FWindow))
-                Report(WM_ACTIVATE, 1);
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            // The control with the keyboard gets it back when the form is
+            // active again, as in a dialog.
+            if (::HWND focus = GetFocus(); focus && IsChild(FWindow, focus))
+                FFocused = focus;
+            break;
         }
+        if (const bool asked = std::exchange(FActivationAsked, false); !asked && !IsWindowEnabled(FWindow))
+            Report(WM_ACTIVATE, 1);
         break;
+    case WM_SETFOCUS:
+        if (FFocused && IsChild(FWindow, FFocused) && IsWindowVisible(FFocused) && IsWindowEnabled(FFocused))
+            ::SetFocus(FFocused);
+        else if (::HWND first = GetNextDlgTabItem(FWindow, nullptr, FALSE))
+            ::SetFocus(first);
+        return 0;
     default:
         break;
     }

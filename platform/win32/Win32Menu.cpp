@@ -3,6 +3,8 @@
 // only begins them, and its end closes what is still open.
 #include "platform/win32/Win32Peers.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vcl {
@@ -10,6 +12,7 @@ namespace vcl {
 struct Win32MessageBoxPeer::Box {
     ::HWND Window = nullptr;  // once the system has made it
     bool Gone = false;        // the peer has been destroyed
+    HFONT Japanese = nullptr;
 };
 
 namespace {
@@ -17,10 +20,56 @@ namespace {
 // The box being opened on this thread, whose window the hook catches.
 Win32MessageBoxPeer::Box* gOpening = nullptr;
 
+// A box shows its text in MessageFont(), the text's control and the box
+// grown to hold it.
+void ShowTextIn(::HWND box, HFONT japanese)
+{
+    for (::HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        const int length = GetWindowTextLengthW(child);
+        if (lstrcmpiW(kind, L"Static") != 0 || length == 0)
+            continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(child, text.data(), length + 1)));
+        HDC dc = GetDC(child);
+        HGDIOBJ previous = SelectObject(dc, japanese);
+        RECT needed{};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+        SelectObject(dc, previous);
+        ReleaseDC(child, dc);
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+        const int wider = std::max(0L, needed.right - (place.right - place.left));
+        const int taller = std::max(0L, needed.bottom - (place.bottom - place.top));
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(japanese), TRUE);
+        SetWindowPos(child, nullptr, 0, 0, place.right - place.left + wider, place.bottom - place.top + taller,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // What lies below the text (the button) moves down with it.
+        for (::HWND other = GetWindow(box, GW_CHILD); other; other = GetWindow(other, GW_HWNDNEXT)) {
+            RECT at{};
+            GetWindowRect(other, &at);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&at), 2);
+            if (other != child && at.top >= place.bottom)
+                SetWindowPos(other, nullptr, at.left + wider / 2, at.top + taller, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        RECT frame{};
+        GetWindowRect(box, &frame);
+        SetWindowPos(box, nullptr, frame.left - wider / 2, frame.top - taller / 2, frame.right - frame.left + wider,
+                     frame.bottom - frame.top + taller, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// Catches the box's window as the system has made it and put its text in.
 LRESULT CALLBACK CatchBox(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && gOpening && !gOpening->Window)
-        gOpening->Window = reinterpret_cast<::HWND>(wParam);
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG && gOpening && !gOpening->Window) {
+        gOpening->Window = call->hwnd;
+        ShowTextIn(gOpening->Window, gOpening->Japanese);
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -40,6 +89,7 @@ Win32MessageBoxPeer::Win32MessageBoxPeer(HWND handle, const AnsiString& text, co
                                          BeepKind icon, FormPeer* owner, bool stayOnTop, Win32PeerContext context)
     : FBox(std::make_shared<Box>())
 {
+    FBox->Japanese = context.Fonts.Get(MessageFont());
     const ::HWND ownerWindow = owner ? WindowOf(*owner) : nullptr;
     Win32EventSource& events = context.Events;
     context.Events.RunNative([box = FBox, handle, text = Wide(text), caption = Wide(caption), icon, ownerWindow,
@@ -56,7 +106,7 @@ Win32MessageBoxPeer::Win32MessageBoxPeer(HWND handle, const AnsiString& text, co
                          (params.hwndOwner ? 0 : MB_TASKMODAL);
         params.lpszIcon = SystemIcon(icon);
         gOpening = box.get();
-        HHOOK hook = SetWindowsHookExW(WH_CBT, CatchBox, nullptr, GetCurrentThreadId());
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, CatchBox, nullptr, GetCurrentThreadId());
         MessageBoxIndirectW(&params);
         if (hook)
             UnhookWindowsHookEx(hook);

@@ -35,6 +35,12 @@ struct Win32PeerContext {
     ::HWND ApplicationOwner;
 };
 
+// Makes `control` the one that has the keyboard when its form is active.
+void RememberFocus(::HWND control);
+// Shows `hint` in `font` when the pointer rests on `control` (empty:
+// nothing), through the tooltip window `tip`, made at the first hint.
+void SetToolTip(::HWND control, ::HWND& tip, const AnsiString& hint, HFONT font);
+
 // Any peer's native window. It carries the name the layer gave it (a
 // global atom in the window's property TokotokoBellName), by which tests
 // and tools find it.
@@ -69,7 +75,12 @@ template <class Base>
 class Win32WindowPeer : public Base, public Win32Native {
 public:
     Win32WindowPeer(HWND handle, Win32PeerContext context) : FHandle(handle), FContext(context) {}
-    ~Win32WindowPeer() override { Destroy(); }
+    ~Win32WindowPeer() override
+    {
+        if (FToolTip)
+            DestroyWindow(FToolTip);
+        Destroy();
+    }
 
     void SetBounds(const TRect& r) override
     {
@@ -77,13 +88,20 @@ public:
     }
     void SetVisible(bool visible) override { ShowWindow(FWindow, visible ? SW_SHOWNA : SW_HIDE); }
     void SetEnabled(bool enabled) override { EnableWindow(FWindow, enabled); }
-    void SetFocus() override { ::SetFocus(FWindow); }
+    void SetFocus() override
+    {
+        RememberFocus(FWindow);
+        ::SetFocus(FWindow);
+    }
     void SetFont(const FontSpec& font, bool) override
     {
         FTextColor = ToColorRef(font.Color);
         SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FContext.Fonts.Get(font)), TRUE);
     }
-    void SetHint(const AnsiString&) override {}
+    void SetHint(const AnsiString& hint) override
+    {
+        SetToolTip(FWindow, FToolTip, hint, FContext.Fonts.Get(MessageFont()));
+    }
 
 protected:
     void Report(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {})
@@ -93,6 +111,7 @@ protected:
 
     HWND FHandle;
     Win32PeerContext FContext;
+    ::HWND FToolTip = nullptr;
 };
 
 // A top-level form. Closing it is the layer's decision: the request is
@@ -119,8 +138,8 @@ public:
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
 
     HBRUSH Background() override { return FBrush; }
-    // Whether the layer has the window minimised.
-    bool Minimized() const { return FMinimized; }
+    // The control to have the keyboard whenever the form is active.
+    void SetFocusedControl(::HWND control) { FFocused = control; }
 
 private:
     static LRESULT CALLBACK Procedure(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -139,6 +158,7 @@ private:
     // The layer asked for the window's activation (a show, a focus call)
     // and it has not come yet: that one is no news to the layer.
     bool FActivationAsked = false;
+    ::HWND FFocused = nullptr;
 };
 
 class Win32LabelPeer final : public Win32WindowPeer<LabelPeer> {

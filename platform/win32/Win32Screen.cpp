@@ -79,14 +79,17 @@ std::wstring WithoutAccelerators(const std::wstring& text)
     if (name == "MessageBox")
         return OpenWindowOfClass(L"#32770");
     for (::HWND window : ThreadWindows()) {
-        const auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(GetPropW(window, Win32Native::NameProperty)));
+        const auto atom =
+            static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(GetPropW(window, Win32Native::NameProperty)));
         wchar_t text[256] = {};
         if (atom && GlobalGetAtomNameW(atom, text, 256) && wanted == text)
             return window;
     }
     return nullptr;
 }
+
 ::HWND Pump() { return FindWindowW(L"TokotokoBellPump", nullptr); }
+
 bool SystemCommand(const std::string& name, WPARAM command)
 {
     const ::HWND form = Find(name);
@@ -107,6 +110,7 @@ bool Win32Screen::Click(const std::string& name)
         SendMessageW(button, BM_CLICK, 0, 0);
     return button;
 }
+
 // Typed into the field at once, as an input method hands over a word.
 bool Win32Screen::Type(const std::string& name, const std::string& utf8)
 {
@@ -119,6 +123,7 @@ bool Win32Screen::Type(const std::string& name, const std::string& utf8)
                  reinterpret_cast<LPARAM>(Wide(AnsiString::FromUtf8(utf8)).c_str()));
     return true;
 }
+
 // As the list reports a pick: the item made current, the parent told.
 bool Win32Screen::Choose(const std::string& name, int index)
 {
@@ -130,6 +135,7 @@ bool Win32Screen::Choose(const std::string& name, int index)
                  reinterpret_cast<LPARAM>(combo));
     return true;
 }
+
 // The caption's close button.
 bool Win32Screen::Close(const std::string& name)
 {
@@ -138,17 +144,20 @@ bool Win32Screen::Close(const std::string& name)
         SendMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
     return form;
 }
+
 std::string Win32Screen::Text(const std::string& name)
 {
     const ::HWND window = Find(name);
     const std::wstring text = TextOf(window);
     return Utf8(GetParent(window) ? WithoutAccelerators(text) : text);
 }
+
 bool Win32Screen::Shown(const std::string& name)
 {
     const ::HWND window = Find(name);
     return window && IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
 }
+
 bool Win32Screen::Enabled(const std::string& name) { return IsWindowEnabled(Find(name)); }
 bool Win32Screen::Focused(const std::string& name) { return GetFocus() == Find(name); }
 bool Win32Screen::Minimized(const std::string& name)
@@ -156,6 +165,7 @@ bool Win32Screen::Minimized(const std::string& name)
     const ::HWND form = Find(name);
     return IsIconic(form) || !IsWindowVisible(form);
 }
+
 bool Win32Screen::Active(const std::string& name) { return GetActiveWindow() == Find(name); }
 // The system's z-order, top first.
 bool Win32Screen::Above(const std::string& upper, const std::string& lower)
@@ -168,6 +178,7 @@ bool Win32Screen::Above(const std::string& upper, const std::string& lower)
             return true;
     return false;
 }
+
 // The caption's buttons.
 bool Win32Screen::Minimize(const std::string& name) { return SystemCommand(name, SC_MINIMIZE); }
 bool Win32Screen::Restore(const std::string& name) { return SystemCommand(name, SC_RESTORE); }
@@ -181,6 +192,7 @@ bool Win32Screen::PostTrayMouse(const std::vector<unsigned>& messages)
         PostMessageW(Pump(), Win32NotificationArea::CallbackMessage, icons.front()->NativeId, message);
     return true;
 }
+
 std::vector<std::string> Win32Screen::TrayIcons()
 {
     std::vector<std::string> tips;
@@ -188,6 +200,7 @@ std::vector<std::string> Win32Screen::TrayIcons()
         tips.push_back(icon->Data.Tip.ToUtf8());
     return tips;
 }
+
 std::vector<std::string> Win32Screen::Menu()
 {
     std::vector<std::string> items;
@@ -201,8 +214,9 @@ std::vector<std::string> Win32Screen::Menu()
     }
     return items;
 }
-// The keys the menu's loop reads: down to the item and Enter, or
-// Escape.
+
+// The keys the menu's loop reads: down to the item and Enter (which
+// leaves the menu open on a disabled item), or Escape.
 bool Win32Screen::ChooseMenuItem(int index)
 {
     const ::HWND window = OpenWindowOfClass(L"#32768");
@@ -215,9 +229,11 @@ bool Win32Screen::ChooseMenuItem(int index)
     }
     for (int i = 0; i <= index; ++i)
         key(VK_DOWN);
-    key(VK_RETURN);
+    // Enter as the menu's loop reads it, once translated to a character.
+    PostMessageW(window, WM_CHAR, L'\r', 0);
     return true;
 }
+
 std::vector<std::string> Win32Screen::MessageBox()
 {
     const ::HWND box = OpenWindowOfClass(L"#32770");
@@ -229,6 +245,7 @@ std::vector<std::string> Win32Screen::MessageBox()
             text = Utf8(TextOf(child));
     return {Utf8(TextOf(box)), text};
 }
+
 bool Win32Screen::DismissMessageBox()
 {
     const ::HWND box = OpenWindowOfClass(L"#32770");
@@ -236,6 +253,7 @@ bool Win32Screen::DismissMessageBox()
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     return box;
 }
+
 // As a window manager does: raised and activated.
 bool Win32Screen::Activate(const std::string& name)
 {
@@ -247,6 +265,7 @@ bool Win32Screen::Activate(const std::string& name)
     SetActiveWindow(form);
     return GetActiveWindow() == form;
 }
+
 // The system's word at a logoff.
 bool Win32Screen::EndSession()
 {
@@ -255,6 +274,7 @@ bool Win32Screen::EndSession()
     SendMessageW(Pump(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     return true;
 }
+
 // Another start in the current folder, played by another claim from
 // this process.
 bool Win32Screen::StartAgain() { return !Win32Folder([] {}).Take(); }
@@ -262,6 +282,29 @@ bool Win32Screen::HoldFolderElsewhere()
 {
     FElsewhere = std::make_unique<Win32Folder>([] {});
     return FElsewhere->Take();
+}
+
+bool Win32Screen::BeginMove(const std::string& form)
+{
+    const ::HWND window = Find(form);
+    if (window)
+        PostMessageW(window, WM_SYSCOMMAND, SC_MOVE, 0);
+    return window;
+}
+
+bool Win32Screen::Moving()
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMOVESIZE);
+}
+
+bool Win32Screen::EndMove(const std::string& form)
+{
+    const ::HWND window = Find(form);
+    if (window)
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    return window;
 }
 
 }  // namespace vcl

@@ -64,6 +64,11 @@ public:
     bool EndSession();
     bool StartAgain();
     bool HoldFolderElsewhere();
+    // The system's move loop for a form, as from its window menu's Move:
+    // begun, whether it runs, and ended by Enter.
+    bool BeginMove(const std::string& form);
+    bool Moving();
+    bool EndMove(const std::string& form);
 
 private:
     Win32Backend B;

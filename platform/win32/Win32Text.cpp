@@ -3,6 +3,7 @@
 #include "platform/IconFile.h"
 #include "platform/ListText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -110,6 +111,17 @@ HFONT FontCache::Get(const FontSpec& font)
         made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     FFonts.emplace(key, made);
     return made;
+}
+
+FontSpec MessageFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    FontSpec font;
+    font.Name = AnsiString::FromUtf8("ＭＳ Ｐゴシック");
+    font.PixelHeight = std::max(12L, std::labs(metrics.lfMessageFont.lfHeight));
+    return font;
 }
 
 ::HICON MakeIcon(const std::string& icoFile, int size, int scale)

@@ -44,6 +44,11 @@ private:
     std::map<Key, HFONT> FFonts;
 };
 
+// The font of the system's own texts (message boxes, tooltips) at their
+// size, in the Japanese gothic of the forms: the system's may have no
+// Japanese (wine's, in a locale other than Japanese).
+FontSpec MessageFont();
+
 // An icon from the bytes of an .ico file: the image closest to `size`
 // pixels (0: the file's first), drawn `scale` times as large pixel for pixel. Null when the file
 // holds none the layer can read.
