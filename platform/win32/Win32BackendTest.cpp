@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 // The layer's and this test's name, not the system's macro.
 #undef MessageBox
@@ -169,7 +171,9 @@ protected:
     void SetUp() override
     {
         FBefore = std::filesystem::current_path();
-        FFolder = std::filesystem::temp_directory_path() / "tokotoko-win32-files";
+        // One of its own, for tests run side by side.
+        FFolder = std::filesystem::temp_directory_path() /
+                  ("tokotoko-win32-files-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::remove_all(FFolder);
         std::filesystem::create_directories(FFolder / "sub");
         std::filesystem::current_path(FFolder);

@@ -3,7 +3,36 @@
 #include "platform/win32/Win32Screen.h"
 #include "tests/platform/BackendConformance.h"
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+
 namespace {
+
+// A folder of the test's own as the current directory, so that tests run
+// side by side never take one list folder.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : FBefore(std::filesystem::current_path()),
+          FPath(std::filesystem::temp_directory_path() /
+                ("tokotoko-conformance-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+    {
+        std::filesystem::create_directories(FPath);
+        std::filesystem::current_path(FPath);
+    }
+    ~ScratchFolder()
+    {
+        std::filesystem::current_path(FBefore);
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+private:
+    std::filesystem::path FBefore, FPath;
+};
 
 class Win32Harness : public vcl::Win32Screen {
 public:
@@ -19,6 +48,9 @@ public:
         }
         return false;
     }
+
+private:
+    ScratchFolder FFolder;
 };
 
 }  // namespace
