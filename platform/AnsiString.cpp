@@ -89,6 +89,27 @@ AnsiString AnsiString::FromUtf8(std::string_view utf8)
     return AnsiString(std::move(text));
 }
 
+AnsiString AnsiString::FromUtf16(std::u16string_view utf16)
+{
+    // A unit makes at most two bytes.
+    std::string text(utf16.size() * 2, '\0');
+    char* end = text.data();
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t unit = utf16[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            end = cp932::PutCode(cp932::CodeOf(unit), end);
+        } else if (unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            const char32_t c = 0x10000 + (char32_t{unit} - 0xD800) * 0x400 + (utf16[++i] - 0xDC00);
+            if (!cp932::IsTagCharacter(c))
+                *end++ = '?';
+        } else {
+            *end++ = '?';
+        }
+    }
+    text.resize(static_cast<size_t>(end - text.data()));
+    return AnsiString(std::move(text));
+}
+
 std::string AnsiString::ToUtf8() const
 {
     // A byte becomes at most three: a half-width katakana, or U+FFFD.

@@ -48,6 +48,8 @@ public:
     // UTF-8 -> CP932; a character CP932 lacks becomes '?', a malformed
     // UTF-8 sequence too.
     static AnsiString FromUtf8(std::string_view utf8);
+    // UTF-16 -> CP932, by the same rules; a lone surrogate becomes '?'.
+    static AnsiString FromUtf16(std::u16string_view utf16);
     // CP932 -> UTF-8; an invalid or cut byte sequence becomes U+FFFD.
     std::string ToUtf8() const;
     // The same as UTF-16, as toolkits hold text.

@@ -1,7 +1,6 @@
 #include "platform/win32/Win32Text.h"
 
 #include "platform/IconFile.h"
-#include "platform/ListText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +17,7 @@ std::wstring Wide(const AnsiString& text)
 
 AnsiString Narrow(const wchar_t* text, size_t length)
 {
-    Utf16ToUtf8 converter(false);
-    std::string utf8(converter.Add(std::string_view(reinterpret_cast<const char*>(text), length * 2)));
-    utf8 += converter.Finish();
-    return AnsiString::FromUtf8(utf8);
+    return AnsiString::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
 AnsiString WindowText(::HWND window)

@@ -5,11 +5,11 @@
 // part, pinned, so that tables made from another converter cannot pass.
 // Windows has no glibc: a Windows build keeps only the pinned codes.
 #include "platform/AnsiString.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include "platform/Utf8.h"
 #include "tests/support/GlibcCp932.h"
 
 #include <random>
@@ -117,6 +117,28 @@ TEST(Cp932Encoding, LongMixedTextsAsByGlibc)
 }
 
 #endif
+
+TEST(Cp932Encoding, Utf16AsItsUtf8)
+{
+    for (char32_t c = 0; c <= 0x10FFFF; c = c == 0xD7FF ? 0xE000 : c + 1) {
+        std::u16string utf16;
+        if (c < 0x10000)
+            utf16 = {static_cast<char16_t>(c)};
+        else
+            utf16 = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                     static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+        ASSERT_EQ(AnsiString::FromUtf16(utf16), AnsiString::FromUtf8(EncodeUtf8(c))) << static_cast<uint32_t>(c);
+    }
+    // Surrogates out of their pairs.
+    const struct {
+        std::u16string utf16;
+        std::string cp932;
+    } lone[] = {
+        {u"\xD800" u"a", "?a"}, {u"a\xDC00", "a?"}, {u"\xDBFF", "?"}, {u"\xDC00\xD800", "??"}, {u"\xD800\xD800\xDC00", "??"},
+    };
+    for (const auto& l : lone)
+        EXPECT_EQ(AnsiString::FromUtf16(l.utf16).Bytes(), l.cp932);
+}
 
 TEST(Cp932, GlibcsChoicesWhereWindowsPartsAreKept)
 {
