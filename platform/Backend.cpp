@@ -1,5 +1,6 @@
 #include "platform/Backend.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace vcl {
@@ -16,5 +17,10 @@ Backend& CurrentBackend()
 }
 
 void SetCurrentBackend(Backend* backend) { current = backend; }
+
+void SayRunningWithoutOneCopy(const std::runtime_error& why)
+{
+    std::fprintf(stderr, "tokotoko-bell: %s; running without looking for a copy already running here\n", why.what());
+}
 
 }  // namespace vcl

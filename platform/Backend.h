@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,23 @@ public:
     // found out: the reminder matters more than the one-copy rule.
     virtual bool TakeListFolder() = 0;
 };
+
+// A backend's TakeListFolder through the object that holds its folder:
+// its Take() answers as TakeListFolder does, or throws std::runtime_error
+// when that cannot be found out. Then the object goes and the program runs
+// on its own, saying so: the reminder matters more than the one-copy rule.
+void SayRunningWithoutOneCopy(const std::runtime_error& why);
+template <class Folder>
+bool TakeListFolderWith(std::unique_ptr<Folder>& folder)
+{
+    try {
+        return folder->Take();
+    } catch (const std::runtime_error& e) {
+        folder.reset();
+        SayRunningWithoutOneCopy(e);
+        return true;
+    }
+}
 
 // The backend the program runs on; set once by whoever starts the layer.
 Backend& CurrentBackend();

@@ -119,15 +119,7 @@ bool QtBackend::TakeListFolder()
     }
     FFolder = std::make_unique<QtFolderInstance>(
         runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
-    try {
-        return FFolder->Take();
-    } catch (const std::runtime_error& e) {
-        // The reminder matters more than the one-copy rule.
-        FFolder.reset();
-        std::fprintf(stderr, "tokotoko-bell: %s; running without looking for a copy already running here\n",
-                     e.what());
-        return true;
-    }
+    return TakeListFolderWith(FFolder);
 }
 
 void QtBackend::EndForNoDisplay(const std::string& why)

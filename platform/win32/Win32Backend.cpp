@@ -7,9 +7,6 @@
 #include "platform/win32/Win32Session.h"
 #include "platform/win32/Win32Tray.h"
 
-#include <cstdio>
-#include <stdexcept>
-
 namespace vcl {
 
 // The fonts outlive every window that uses them: the backend's last member
@@ -41,15 +38,7 @@ bool Win32Backend::TakeListFolder()
 {
     FFolder = std::make_unique<Win32Folder>(
         [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
-    try {
-        return FFolder->Take();
-    } catch (const std::runtime_error& e) {
-        // The reminder matters more than the one-copy rule.
-        FFolder.reset();
-        std::fprintf(stderr, "tokotoko-bell: %s; running without looking for a copy already running here\n",
-                     e.what());
-        return true;
-    }
+    return TakeListFolderWith(FFolder);
 }
 
 Win32PeerContext Win32Backend::Context() { return {*FEvents, FParts->Fonts, FDesktop->OwnerWindow()}; }
