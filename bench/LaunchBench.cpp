@@ -22,7 +22,9 @@
 //                               the flashing process and of the X server
 //                               (flash_probe), against the same alert
 //                               repainted whole by the toolkit, a palette
-//                               flash and a bare X window
+//                               flash and a bare X window;
+//                               server_floor_ratio_repaint is the bare
+//                               window's server time over the repainted one's
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -398,7 +400,7 @@ void BM_FlashOnX(benchmark::State& state)
     Bench bench("1920x1080x24");
     constexpr int Flashes = 300;
     const char* const modes[] = {"program", "repaint", "palette", "xlib"};
-    std::vector<double> client[4], server[4], clientRatio[4], serverRatio[4];
+    std::vector<double> client[4], server[4], clientRatio[4], serverRatio[4], floorRatio;
     for (auto _ : state) {
         FlashCost costs[4];
         // Each round in another order, so that no one of them always
@@ -414,6 +416,9 @@ void BM_FlashOnX(benchmark::State& state)
             clientRatio[mode].push_back(costs[0].Client / costs[mode].Client);
             serverRatio[mode].push_back(costs[0].Server / costs[mode].Server);
         }
+        // What the server's fill of the bare window alone is of the
+        // "before" figure: no way of flashing the alert goes below it.
+        floorRatio.push_back(costs[3].Server / costs[1].Server);
         state.SetIterationTime((costs[0].Client + costs[0].Server) / 1000);
     }
     for (size_t mode = 0; mode < 4; ++mode) {
@@ -425,6 +430,7 @@ void BM_FlashOnX(benchmark::State& state)
             state.counters["server_ratio_" + std::string(modes[mode])] = Median(serverRatio[mode]);
         }
     }
+    state.counters["server_floor_ratio_repaint"] = Median(floorRatio);
 }
 BENCHMARK(BM_FlashOnX)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 

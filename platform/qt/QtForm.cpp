@@ -48,7 +48,7 @@ void FormWidget::SetBackground(const QColor& color)
     }
     // Where the controls show through, the form's own picture is seen:
     // the controls are painted again over the new colour, and the backdrop
-    // is filled as they are, so that the server has both at once.
+    // is filled in the same pass, just before they are painted.
     const QRegion controls = childrenRegion();
     FBackdrop->Cut(controls);
     if (controls.isEmpty())
