@@ -11,6 +11,7 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/win32/Win32Folder.h"
+#include "tests/platform/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,7 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done, int ms = 3000)
     {
-        TTimer ticker(nullptr);
-        ticker.Interval = 10;
-        ticker.OnTimer = [](TObject*) {};
-        const std::int64_t end = H.Backend().Events().MonotonicMs() + ms;
-        while (!done()) {
-            if (H.Backend().Events().MonotonicMs() >= end)
-                return false;
-            Application->HandleMessage();
-        }
-        return true;
+        return conformance::RunUntil(H.Backend(), done, ms);
     }
 };
 
