@@ -29,6 +29,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 QT_PROGRAM = os.path.join(ROOT, "build", "tokotoko-bell")
 WINDOWS_PROGRAM = os.path.join(ROOT, "build-windows", "tokotoko-bell.exe")
 PREFIX = os.path.join(ROOT, "build-windows", "wine-desktop")
+WIN_PROBE = os.path.join(ROOT, "build-windows", "tests", "win_probe.exe")
+WINE_READY = os.path.join(ROOT, "platform", "win32", "wine-ready")
 
 
 class Display:
@@ -95,7 +97,7 @@ def launch(display, command, folder, env):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 15
-    for program in (QT_PROGRAM, WINDOWS_PROGRAM):
+    for program in (QT_PROGRAM, WINDOWS_PROGRAM, WIN_PROBE):
         if not os.path.exists(program):
             sys.exit(f"{program} is missing: build the presets default and windows first")
     display = Display()
@@ -108,6 +110,7 @@ def main():
     subprocess.run(["wineserver", "-k"], **quiet)
     subprocess.run(["wineserver", "-p"], check=True, **quiet)
     subprocess.run(["wineboot", "-i"], check=True, **quiet)
+    subprocess.run([WINE_READY, WIN_PROBE], check=True, **quiet)
     try:
         with tempfile.TemporaryDirectory(prefix="tokotoko-wine-launch-") as folder:
             # The example lists as tokotoko_launch_bench writes them.

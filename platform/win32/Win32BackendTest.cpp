@@ -11,6 +11,7 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/win32/Win32Folder.h"
+#include "tests/platform/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,7 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done, int ms = 3000)
     {
-        TTimer ticker(nullptr);
-        ticker.Interval = 10;
-        ticker.OnTimer = [](TObject*) {};
-        const std::int64_t end = H.Backend().Events().MonotonicMs() + ms;
-        while (!done()) {
-            if (H.Backend().Events().MonotonicMs() >= end)
-                return false;
-            Application->HandleMessage();
-        }
-        return true;
+        return conformance::RunUntil(H.Backend(), done, ms);
     }
 };
 
@@ -131,6 +123,28 @@ TEST_F(Win32BackendTest, TimersFireWhileAWindowIsMoved)
         GTEST_SKIP() << "no move loop of the system's ran: the window manager moves the window";
     EXPECT_TRUE(RunUntil([&] { return ticksWhileMoving >= 5 && !H.Moving(); }));
     EXPECT_GE(ticksWhileMoving, 5);
+}
+
+// The forms give their labels fixed widths made for Windows' own Japanese
+// gothic; where another stands in for it (wine with the IPA fonts), the
+// texts still fit them, as they do there. (The about box's "for" fits by
+// its ink, not by its advance: its "r" ends well before its advance.)
+TEST_F(Win32BackendTest, TheFormsTextsFitTheirFixedWidthLabels)
+{
+    struct Case {
+        const char* Text;
+        int Height, Width;
+    };
+    const Case cases[] = {
+        {"(C)2026 とことこ開発班", 17, 174}, {"もろぺ95", 23, 91}, {"V0.10α", 16, 57},
+        {"現在07:45です", 15, 93}, {"お知らせ時間(分)", 15, 111}, {"乗車時刻", 15, 65}, {"乗り物", 15, 49},
+    };
+    for (const Case& c : cases) {
+        FontSpec font;
+        font.Name = AnsiString::FromUtf8("ＭＳ Ｐゴシック");
+        font.PixelHeight = c.Height;
+        EXPECT_LE(H.Backend().Desktop().TextExtent(font, AnsiString::FromUtf8(c.Text)).Width, c.Width) << c.Text;
+    }
 }
 
 // Every character of CP932 reaches a window through SetWindowTextW and

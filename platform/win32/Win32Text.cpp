@@ -74,21 +74,47 @@ bool Installed(const std::wstring& face)
     return found;
 }
 
+// A face to ask for, and whether it sets text wider than the face it
+// stands in for.
+struct Face {
+    std::wstring Name;
+    bool Wider = false;
+};
+
+// The proportional gothics that stand in for Windows' own (IPA, Noto) set
+// text about 8% wider than the fonts the forms were laid out with, which
+// would cut the text of a label of fixed width ("for" in the about box);
+// condensed to this width, in percent, they take the room the layouts give,
+// as the Qt backend's do. The fixed ones are as wide as Windows' own.
+constexpr int WiderFaceStretch = 92;
+
 // The face to ask for: the one named where it is installed, else a
 // Japanese gothic of the same kind that is (a system without Windows'
 // Japanese fonts, such as wine with the IPA fonts), proportional where the
 // name says so ("Ｐ").
-std::wstring FaceFor(const std::wstring& name)
+Face FaceFor(const std::wstring& name)
 {
     if (name.empty() || Installed(name))
-        return name;
+        return {name};
     const bool proportional = name.find(L'Ｐ') != std::wstring::npos || name.find(L"UI") != std::wstring::npos;
-    static const wchar_t* const proportionalFaces[] = {L"MS PGothic", L"IPAPGothic", L"Noto Sans CJK JP"};
-    static const wchar_t* const fixedFaces[] = {L"MS Gothic", L"IPAGothic", L"Noto Sans Mono CJK JP"};
-    for (const wchar_t* face : proportional ? proportionalFaces : fixedFaces)
-        if (Installed(face))
+    static const Face proportionalFaces[] = {{L"MS PGothic"}, {L"IPAPGothic", true}, {L"Noto Sans CJK JP", true}};
+    static const Face fixedFaces[] = {{L"MS Gothic"}, {L"IPAGothic"}, {L"Noto Sans Mono CJK JP"}};
+    for (const Face& face : proportional ? proportionalFaces : fixedFaces)
+        if (Installed(face.Name))
             return face;
-    return name;
+    return {name};
+}
+
+// The average character width of a font at its own proportions.
+int AverageWidth(HFONT font)
+{
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return metrics.tmAveCharWidth;
 }
 
 }  // namespace
@@ -98,11 +124,22 @@ HFONT FontCache::Get(const FontSpec& font)
     const Key key{font.Name.Bytes(), font.PixelHeight, font.Bold, font.Italic, font.Underline, font.StrikeOut};
     if (auto found = FFonts.find(key); found != FFonts.end())
         return found->second;
-    // A negative height is the character's height, without the leading.
-    HFONT made = CreateFontW(-font.PixelHeight, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
-                             font.Underline, font.StrikeOut, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             FaceFor(Wide(font.Name)).c_str());
+    const Face face = FaceFor(Wide(font.Name));
+    // A negative height is the character's height, without the leading; a
+    // width of 0 keeps the face's own proportions.
+    const auto make = [&](int width) {
+        return CreateFontW(-font.PixelHeight, width, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
+                           font.Underline, font.StrikeOut, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.Name.c_str());
+    };
+    HFONT made = make(0);
+    if (made && face.Wider) {
+        const int width = (AverageWidth(made) * WiderFaceStretch + 50) / 100;
+        if (HFONT condensed = width > 0 ? make(width) : nullptr) {
+            DeleteObject(made);
+            made = condensed;
+        }
+    }
     if (!made)
         made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     FFonts.emplace(key, made);

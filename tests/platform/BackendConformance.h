@@ -50,6 +50,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "tests/platform/RunUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -78,20 +79,9 @@ protected:
     Harness H;
     PlatformSession Session{H.Backend()};
 
-    // Handles messages until `done` holds or `ms` milliseconds of the
-    // backend's clock have passed; a ticking timer keeps every wait short.
     bool RunUntil(const std::function<bool()>& done, int ms = 2000)
     {
-        TTimer ticker(nullptr);
-        ticker.Interval = 10;
-        ticker.OnTimer = [](TObject*) {};
-        const std::int64_t end = H.Backend().Events().MonotonicMs() + ms;
-        while (!done()) {
-            if (H.Backend().Events().MonotonicMs() >= end)
-                return false;
-            Application->HandleMessage();
-        }
-        return true;
+        return conformance::RunUntil(H.Backend(), done, ms);
     }
     void RunFor(int ms)
     {

@@ -18,6 +18,12 @@
 //                                and up to the control with the keyboard
 //                                in TITLE's thread
 //   win_probe close TITLE        posts WM_CLOSE to the window TITLE
+//   win_probe ready              whether a program started now gets windows
+//                                on the X display: makes a top-level window
+//                                and looks for its X window (wine's desktop
+//                                process refuses windows while it ends, and
+//                                one started for no display gives windows
+//                                none)
 //
 // Exit status 0 when the window was found (and the action done), 1 when
 // not, 2 on a wrong command line.
@@ -231,6 +237,22 @@ int Close(const std::wstring& title)
     return found.empty() ? 1 : 0;
 }
 
+int Ready()
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        std::fprintf(stderr, "win_probe: no window (error %lu)\n", GetLastError());
+        return 1;
+    }
+    // Wine's X11 driver names a window's X window in this property.
+    const bool onX = GetPropW(window, L"__wine_x11_whole_window") != nullptr;
+    DestroyWindow(window);
+    if (!onX)
+        std::fputs("win_probe: a window with no X window\n", stderr);
+    return onX ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -245,8 +267,10 @@ int wmain(int argc, wchar_t** argv)
         status = Key(args[1], static_cast<UINT>(_wtoi(args[2].c_str())));
     else if (args.size() == 2 && args[0] == L"close")
         status = Close(args[1]);
+    else if (args.size() == 1 && args[0] == L"ready")
+        status = Ready();
     else
-        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE\n", stderr);
+        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE | ready\n", stderr);
     std::fflush(stdout);
     return status;
 }
