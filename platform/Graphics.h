@@ -79,6 +79,16 @@ private:
     int FCharset = 1;
 };
 
+// Off Windows, Windows' Japanese gothics are missing; the first installed
+// of these gothics stands in for them, proportional or fixed as the name
+// asks. The proportional ones set text about 8% wider than the fonts the
+// forms were laid out with, which would cut the text of a label of fixed
+// width ("現在07:45です", "for" in the about box): a backend condenses them
+// to this width, in percent, so they take the room the layouts give.
+inline constexpr const char* ProportionalStandInGothics[] = {"IPAPGothic", "Noto Sans CJK JP"};
+inline constexpr const char* FixedStandInGothics[] = {"IPAGothic", "Noto Sans Mono CJK JP"};
+inline constexpr int StandInGothicStretch = 92;
+
 // An icon picture: the bytes of an .ico file, empty when there is none.
 // Its handle, made on first request, names the picture to the window
 // system's calls (the tray's record); a new picture gets a new handle.

@@ -26,20 +26,14 @@ const QStringList WindowsJapaneseFonts = {QStringLiteral("ＭＳ Ｐゴシック
 const QString& JapaneseFamily()
 {
     static const QString family = [] {
-        const QStringList wanted = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
         const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
-        for (const QString& name : wanted)
-            if (installed.contains(name, Qt::CaseInsensitive))
-                return name;
-        return wanted.front();
+        for (const char* name : ProportionalStandInGothics)
+            if (installed.contains(QLatin1String(name), Qt::CaseInsensitive))
+                return QString::fromLatin1(name);
+        return QString::fromLatin1(ProportionalStandInGothics[0]);
     }();
     return family;
 }
-
-// The installed gothics set text about 8% wider than the fonts the forms
-// were laid out with, which would cut "現在07:45です" in its fixed-width
-// label; condensed to this stretch they take the room the layouts give.
-constexpr int WindowsFontStretch = 92;
 
 // The shown text split at the accelerator: before it, the accelerator
 // character itself (a whole CP932 character), after it.
@@ -103,7 +97,7 @@ QFont MakeFont(const FontSpec& requested)
     font.setPixelSize(std::max(1, requested.PixelHeight));
     if (WindowsJapaneseFonts.contains(font.family())) {
         font.setFamily(JapaneseFamily());
-        font.setStretch(WindowsFontStretch);
+        font.setStretch(StandInGothicStretch);
     }
     font.setBold(requested.Bold);
     font.setItalic(requested.Italic);

@@ -74,34 +74,29 @@ bool Installed(const std::wstring& face)
     return found;
 }
 
-// A face to ask for, and whether it sets text wider than the face it
-// stands in for.
+// A face to ask for, and whether it is a stand-in to condense.
 struct Face {
     std::wstring Name;
-    bool Wider = false;
+    bool Condensed = false;
 };
 
-// The proportional gothics that stand in for Windows' own (IPA, Noto) set
-// text about 8% wider than the fonts the forms were laid out with, which
-// would cut the text of a label of fixed width ("for" in the about box);
-// condensed to this width, in percent, they take the room the layouts give,
-// as the Qt backend's do. The fixed ones are as wide as Windows' own.
-constexpr int WiderFaceStretch = 92;
-
-// The face to ask for: the one named where it is installed, else a
-// Japanese gothic of the same kind that is (a system without Windows'
-// Japanese fonts, such as wine with the IPA fonts), proportional where the
-// name says so ("Ｐ").
+// The face to ask for: the one named where it is installed, else Windows'
+// own Japanese gothic of the same kind, else a stand-in that is (a system
+// without Windows' Japanese fonts, such as wine with the IPA fonts),
+// proportional where the name says so ("Ｐ").
 Face FaceFor(const std::wstring& name)
 {
     if (name.empty() || Installed(name))
         return {name};
     const bool proportional = name.find(L'Ｐ') != std::wstring::npos || name.find(L"UI") != std::wstring::npos;
-    static const Face proportionalFaces[] = {{L"MS PGothic"}, {L"IPAPGothic", true}, {L"Noto Sans CJK JP", true}};
-    static const Face fixedFaces[] = {{L"MS Gothic"}, {L"IPAGothic"}, {L"Noto Sans Mono CJK JP"}};
-    for (const Face& face : proportional ? proportionalFaces : fixedFaces)
-        if (Installed(face.Name))
-            return face;
+    const std::wstring windows = proportional ? L"MS PGothic" : L"MS Gothic";
+    if (Installed(windows))
+        return {windows};
+    for (const char* standIn : proportional ? ProportionalStandInGothics : FixedStandInGothics) {
+        const std::wstring face(standIn, standIn + std::char_traits<char>::length(standIn));
+        if (Installed(face))
+            return {face, proportional};
+    }
     return {name};
 }
 
@@ -133,8 +128,8 @@ HFONT FontCache::Get(const FontSpec& font)
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.Name.c_str());
     };
     HFONT made = make(0);
-    if (made && face.Wider) {
-        const int width = (AverageWidth(made) * WiderFaceStretch + 50) / 100;
+    if (made && face.Condensed) {
+        const int width = (AverageWidth(made) * StandInGothicStretch + 50) / 100;
         if (HFONT condensed = width > 0 ? make(width) : nullptr) {
             DeleteObject(made);
             made = condensed;
