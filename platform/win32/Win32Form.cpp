@@ -44,6 +44,10 @@ DWORD ExtendedStyleOf(const FormStyle& style, bool inTaskbar)
 // The state bits a change of style keeps.
 constexpr DWORD StateBits = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE;
 
+// Posted to a form that lost the activation to nothing while it was in
+// front (see WM_ACTIVATE).
+constexpr UINT WM_TAKEBACKACTIVATION = WM_APP + 4;
+
 }  // namespace
 
 Win32Native* Win32Native::Of(::HWND window)
@@ -189,11 +193,29 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             // active again, as in a dialog.
             if (::HWND focus = GetFocus(); focus && IsChild(FWindow, focus))
                 FFocused = focus;
+            // Wine tells a thread that another one has taken the foreground
+            // by a message to the window that had it, read when the thread
+            // next reads its queue, and checks only that this window is not
+            // the foreground one by then. Read after the thread has brought
+            // another window to the front (the tray host takes the
+            // foreground while it docks an icon, and a form is shown at
+            // once), it takes the activation from that window and gives it
+            // to none: the window stays in front with the window manager's
+            // focus, which sends nothing more, and keys reach no window.
+            // Only such a message deactivates a form for no window while
+            // the form is still the foreground one; it takes the activation
+            // back once the deactivation is over.
+            if (!lParam && GetForegroundWindow() == FWindow)
+                PostMessageW(FWindow, WM_TAKEBACKACTIVATION, 0, 0);
             break;
         }
         if (const bool asked = std::exchange(FActivationAsked, false); !asked && !IsWindowEnabled(FWindow))
             Report(WM_ACTIVATE, 1);
         break;
+    case WM_TAKEBACKACTIVATION:
+        if (!GetActiveWindow() && !GetForegroundWindow() && IsWindowVisible(FWindow) && IsWindowEnabled(FWindow))
+            SetForegroundWindow(FWindow);
+        return 0;
     case WM_SETFOCUS:
         if (FFocused && IsChild(FWindow, FFocused) && IsWindowVisible(FFocused) && IsWindowEnabled(FFocused))
             ::SetFocus(FFocused);
