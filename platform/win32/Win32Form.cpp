@@ -197,14 +197,14 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             // by a message to the window that was in front, read when the
             // thread next reads its queue, and then checks only that the
             // window it went to is no longer in front. Read after the thread
-            // has brought another window to the front meanwhile (wine's
-            // tray host, say, took the foreground while the main window was
-            // hidden or an icon added, just before a form was shown), it
-            // deactivates that window for none: the window stays in front
-            // with the window manager's focus, which sends nothing more, and
-            // keys reach no window. Nothing else deactivates a form for no
-            // window while the form is still the foreground one; it takes
-            // the activation back once the deactivation is over.
+            // has brought another window to the front meanwhile (wine's tray
+            // host takes the foreground while it docks an icon just added,
+            // and a form is shown at once), it deactivates that window for
+            // none: the window stays in front with the window manager's
+            // focus, which sends nothing more, and keys reach no window.
+            // Nothing else deactivates a form for no window while the form
+            // is still the foreground one; it takes the activation back once
+            // the deactivation is over.
             if (!lParam && GetForegroundWindow() == FWindow)
                 PostMessageW(FWindow, WM_TAKEBACKACTIVATION, 0, 0);
             break;
