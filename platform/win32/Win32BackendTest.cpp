@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 // The layer's and this test's name, not the system's macro.
 #undef MessageBox
@@ -145,6 +146,55 @@ TEST_F(Win32BackendTest, TheFormsTextsFitTheirFixedWidthLabels)
         font.PixelHeight = c.Height;
         EXPECT_LE(H.Backend().Desktop().TextExtent(font, AnsiString::FromUtf8(c.Text)).Width, c.Width) << c.Text;
     }
+}
+
+// Wine tells a thread that another one took the foreground by a message
+// to the window that had it, read later. One read after this thread has
+// brought a form to the front takes the activation from the form and
+// gives it to none, while the window manager's focus stays on the form:
+// the form takes the activation back, and its control the keyboard.
+TEST_F(Win32BackendTest, AFormInFrontGetsTheKeyboardBackFromALateDeactivation)
+{
+    TForm form(nullptr);
+    form.Name = "F";
+    auto* button = new TButton(&form);
+    button->Name = "B";
+    button->SetParent(&form);
+    form.SetActiveControl(button);
+    form.Show();
+    ASSERT_TRUE(RunUntil([&] { return H.Active("F") && H.Focused("F.B"); }));
+    RunUntil([] { return false; }, 500);  // the window manager's own focus settled
+    const ::HWND formWindow = GetActiveWindow();
+    ASSERT_TRUE(formWindow);
+
+    // Another window of this thread in front, none of them mapped: the
+    // window manager's focus stays where it is.
+    const ::HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    // A window of another thread takes the foreground, and the message
+    // waits in this thread's queue for `other`.
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread elsewhere([&] {
+        const ::HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        SetForegroundWindow(window);
+        SetEvent(taken);
+        WaitForSingleObject(done, INFINITE);
+        DestroyWindow(window);
+    });
+    WaitForSingleObject(taken, INFINITE);
+    // This thread's form in front again before the message is read.
+    SetForegroundWindow(formWindow);
+    EXPECT_TRUE(H.Focused("F.B"));
+
+    RunUntil([] { return false; }, 500);
+    EXPECT_TRUE(H.Active("F"));
+    EXPECT_TRUE(H.Focused("F.B"));
+    EXPECT_EQ(GetForegroundWindow(), formWindow);
+    SetEvent(done);
+    elsewhere.join();
+    DestroyWindow(other);
+    CloseHandle(taken);
+    CloseHandle(done);
 }
 
 // Every character of CP932 reaches a window through SetWindowTextW and

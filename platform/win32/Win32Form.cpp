@@ -44,6 +44,10 @@ DWORD ExtendedStyleOf(const FormStyle& style, bool inTaskbar)
 // The state bits a change of style keeps.
 constexpr DWORD StateBits = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE;
 
+// Posted to a form that lost the activation to nothing while it was in
+// front (see WM_ACTIVATE).
+constexpr UINT WM_TAKEBACKACTIVATION = WM_APP + 4;
+
 }  // namespace
 
 Win32Native* Win32Native::Of(::HWND window)
@@ -189,11 +193,29 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             // active again, as in a dialog.
             if (::HWND focus = GetFocus(); focus && IsChild(FWindow, focus))
                 FFocused = focus;
+            // Wine tells a thread that another one has taken the foreground
+            // by a message to the window that was in front, read when the
+            // thread next reads its queue, and then checks only that the
+            // window it went to is no longer in front. Read after the thread
+            // has brought another window to the front meanwhile (wine's tray
+            // host takes the foreground while it docks an icon just added,
+            // and a form is shown at once), it deactivates that window for
+            // none: the window stays in front with the window manager's
+            // focus, which sends nothing more, and keys reach no window.
+            // Nothing else deactivates a form for no window while the form
+            // is still the foreground one; it takes the activation back once
+            // the deactivation is over.
+            if (!lParam && GetForegroundWindow() == FWindow)
+                PostMessageW(FWindow, WM_TAKEBACKACTIVATION, 0, 0);
             break;
         }
         if (const bool asked = std::exchange(FActivationAsked, false); !asked && !IsWindowEnabled(FWindow))
             Report(WM_ACTIVATE, 1);
         break;
+    case WM_TAKEBACKACTIVATION:
+        if (!GetActiveWindow() && !GetForegroundWindow() && IsWindowVisible(FWindow) && IsWindowEnabled(FWindow))
+            SetForegroundWindow(FWindow);
+        return 0;
     case WM_SETFOCUS:
         if (FFocused && IsChild(FWindow, FFocused) && IsWindowVisible(FFocused) && IsWindowEnabled(FFocused))
             ::SetFocus(FFocused);
@@ -288,9 +310,14 @@ void Win32FormPeer::SetInTaskbar(bool inTaskbar)
         return;
     FInTaskbar = inTaskbar;
     const bool shown = IsWindowVisible(FWindow);
-    // The taskbar reads the style when the window is shown.
+    // The taskbar reads the style when the window is shown. Hidden by
+    // SetWindowPos, the window keeps the activation it has: ShowWindow
+    // would give it to another window for the moment -- under wine to any
+    // shown one, another program's too, such as the tray host's icon, which
+    // answers later and can take the activation from the form in front.
     if (shown)
-        ShowWindow(FWindow, SW_HIDE);
+        SetWindowPos(FWindow, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     SetWindowLongW(FWindow, GWL_EXSTYLE, static_cast<LONG>(ExtendedStyleOf(FStyle, FInTaskbar)));
     if (shown)
         ShowWindow(FWindow, IsIconic(FWindow) ? SW_SHOWMINNOACTIVE : SW_SHOWNA);

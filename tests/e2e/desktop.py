@@ -286,7 +286,10 @@ class Desktop:
         return path
 
     def pixel(self, path, x, y):
-        out = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"],
+        # In sRGB always: a shot of one grey level only (the alert's white
+        # caught before its text is drawn) is read as a grey image, whose
+        # pixels ImageMagick would name "gray(255)".
+        out = subprocess.run(["convert", path, "-colorspace", "sRGB", "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"],
                              capture_output=True, text=True).stdout.strip()
         return out
 
