@@ -55,8 +55,8 @@ struct Outcome {
 Outcome OutcomeOf(const ListLines& lines)
 {
     Outcome o{{}, lines.MoreLines};
-    for (const AnsiString& s : lines.Items)
-        o.Items.push_back(s.Bytes());
+    for (size_t i = 0; i < lines.Items.Count(); ++i)
+        o.Items.push_back(lines.Items.Item(i).Bytes());
     return o;
 }
 
@@ -499,10 +499,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, BadListFiles, testing::ValuesIn(BadFiles()),
 
 TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
 {
-    // Two items at the most: two full lines with CR LF, after a mark, and
-    // one byte that shows a third line are read, and no more.
+    // Two items at the most: after a mark, two lines of all a line keeps
+    // (MaxLineBytes characters of four bytes of UTF-8) with CR LF, and one
+    // byte that shows a third line are read, and no more.
     const std::string full = std::string(MaxLineBytes, 'a') + "\r\n";
     const L twoFull(2, std::string(MaxLineBytes, 'a'));
+    // Half-width katakana: three bytes of UTF-8 for each byte of CP932.
+    const std::string fullKana = Repeat("ｰ", MaxLineBytes) + "\r\n";
+    const L twoFullKana(2, std::string(MaxLineBytes, '\xB0'));
     struct Case {
         std::string bytes;
         Outcome outcome;
@@ -513,8 +517,12 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
         // UTF-16 takes twice the bytes.
         {Utf16(std::u16string(MaxLineBytes, u'a') + u"\r\n" + std::u16string(MaxLineBytes, u'a') + u"\r\nb"),
          {twoFull, true}},
+        // Full lines of UTF-8, and of UTF-16, are read whole, with what
+        // shows one more.
+        {fullKana + fullKana + "b", {twoFullKana, true}},
+        {Utf16(u"\U0001F68C\r\n" + std::u16string(4 * MaxLineBytes, u'a') + u"\r\nb"), {{"?", std::string(MaxLineBytes, 'a')}, true}},
         // A line longer than all that: the read stops inside it.
-        {std::string(3 * full.size(), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
+        {std::string(MostUsefulBytes(2, false), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
     };
     for (const Case& c : cases) {
         Write("list.dat", c.bytes);
