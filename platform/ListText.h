@@ -83,8 +83,8 @@ private:
         size_t Length;
     };
     std::string_view BytesOf(size_t index) const { return {FBytes.data() + FSpans[index].Offset, FSpans[index].Length}; }
-    // The item's CP932, uncut, for a list of UTF-8 or UTF-16.
-    std::string ConvertedBytes(size_t index) const;
+    // The item's CP932 into `text`.
+    void Cp932Of(size_t index, std::string& text) const;
 
     TextForm FForm = TextForm::Cp932;
     std::vector<char> FBytes;
