@@ -26,7 +26,7 @@ ListLines ReadListFile(FileSystem& files, const AnsiString& fileName, size_t max
     const uint64_t end = std::min(file->Size(), MostUsefulBytes(maxLines, utf16));
     const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(end, ReadBytes));
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    ListTextReader reader(maxLines, static_cast<size_t>(end));
+    ListTextReader reader(maxLines);
     for (uint64_t at = 0; at < end;) {
         const std::optional<size_t> read =
             file->ReadAt(at, buffer.get(), static_cast<size_t>(std::min<uint64_t>(end - at, bufferSize)));

@@ -302,9 +302,6 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // can use, as every unit but a high surrogate takes one at the least.
 constexpr size_t MaxLineUnits = MaxLineTextBytes + 1;
 
-// How much room made ahead for a text's lines is not worth giving back.
-constexpr size_t ReadAhead = size_t{1} << 20;
-
 // How the UTF-8 room of a UTF-16 line ends: the units whose characters fit
 // whole, whether a '?' follows them (a byte of the next one would have
 // fitted), and whether the line's last unit is a high surrogate still
@@ -355,17 +352,10 @@ private:
     ListTextReader& FReader;
 };
 
-ListTextReader::ListTextReader(size_t maxLines, size_t expectedBytes) : FMaxLines(maxLines)
-{
-    FItems.FBytes.reserve(expectedBytes);
-}
-
 void ListTextReader::Keep(const char* p, size_t length, size_t most)
 {
     ListItems::Span& line = FItems.FSpans.back();
-    const size_t kept = std::min(length, most - line.Length);
-    FItems.FBytes.insert(FItems.FBytes.end(), p, p + kept);
-    line.Length += kept;
+    FItems.FBytes.Extend(line, p, std::min(length, most - line.Length));
 }
 
 template <class Form>
@@ -385,7 +375,7 @@ const char* ListTextReader::CutLines(const char* p, const char* end, Form& form)
                 FEnded = true;
                 break;
             }
-            FItems.FSpans.push_back({FItems.FBytes.size(), 0});
+            FItems.FSpans.push_back(FItems.FBytes.Start());
             FLineOpen = true;
         }
         p = form.Take(p, end);
@@ -471,7 +461,7 @@ void ListTextReader::CutUtf16ToRoom()
         // No unit takes more than three bytes.
         if (line.Length / 2 * 3 <= room)
             continue;
-        char* const units = FItems.FBytes.data() + line.Offset;
+        char* const units = FItems.FBytes.At(line.Chunk, line.Offset);
         const RoomCut cut = CutToRoom(units, line.Length / 2, FBigEndian, room);
         if (cut.Question) {
             units[2 * cut.Units] = FBigEndian ? '\0' : '?';
@@ -490,7 +480,7 @@ ListLines ListTextReader::Finish()
     if (FUtf16 && !FEnded && FOddByte) {
         const auto& spans = FItems.FSpans;
         const bool waiting = FLineOpen && !spans.empty() && spans.back().Length >= 2 &&
-                             CutToRoom(FItems.FBytes.data() + spans.back().Offset, spans.back().Length / 2, FBigEndian,
+                             CutToRoom(FItems.BytesOf(spans.size() - 1).data(), spans.back().Length / 2, FBigEndian,
                                        MaxLineTextBytes - (spans.size() == 1 ? Utf8Mark.size() : 0))
                                  .WaitingHigh;
         if (!waiting) {
@@ -500,9 +490,6 @@ ListLines ListTextReader::Finish()
         }
         FOddByte.reset();
     }
-    // Room made for a text whose lines keep far less of it is given back.
-    if (FItems.FBytes.capacity() / 2 > FItems.FBytes.size() + ReadAhead)
-        FItems.FBytes.shrink_to_fit();
     ListLines result;
     result.MoreLines = FMoreLines;
     if (FUtf16) {
@@ -534,12 +521,42 @@ ListLines ListTextReader::Finish()
     return result;
 }
 
+ListItems::Block::Block(const Block& other)
+{
+    for (const Chunk& chunk : other.FChunks) {
+        FChunks.push_back({std::make_unique_for_overwrite<char[]>(chunk.Size), chunk.Size, chunk.Size});
+        std::memcpy(FChunks.back().Bytes.get(), chunk.Bytes.get(), chunk.Size);
+    }
+}
+
+ListItems::Span ListItems::Block::Start()
+{
+    if (FChunks.empty())
+        FChunks.push_back({std::make_unique_for_overwrite<char[]>(ChunkBytes), 0, ChunkBytes});
+    return {FChunks.size() - 1, FChunks.back().Size, 0};
+}
+
+void ListItems::Block::Extend(Span& span, const char* bytes, size_t length)
+{
+    Chunk* chunk = &FChunks[span.Chunk];
+    if (length > chunk->Capacity - chunk->Size) {
+        // The span moves to a chunk of its own, with room for the rest.
+        const size_t capacity = std::max(ChunkBytes, span.Length + length);
+        Chunk moved{std::make_unique_for_overwrite<char[]>(capacity), span.Length, capacity};
+        std::memcpy(moved.Bytes.get(), chunk->Bytes.get() + span.Offset, span.Length);
+        chunk->Size -= span.Length;
+        FChunks.push_back(std::move(moved));
+        chunk = &FChunks.back();
+        span.Chunk = FChunks.size() - 1;
+        span.Offset = 0;
+    }
+    std::memcpy(chunk->Bytes.get() + chunk->Size, bytes, length);
+    chunk->Size += length;
+    span.Length += length;
+}
+
 ListItems::ListItems(const std::vector<AnsiString>& items)
 {
-    size_t bytes = 0;
-    for (const AnsiString& item : items)
-        bytes += static_cast<size_t>(item.Length());
-    FBytes.reserve(bytes);
     FSpans.reserve(items.size());
     for (const AnsiString& item : items)
         Add(item);
@@ -708,8 +725,8 @@ void ListItems::Add(const AnsiString& item)
             converted.Add(Item(i));
         *this = std::move(converted);
     }
-    FSpans.push_back({FBytes.size(), static_cast<size_t>(item.Length())});
-    FBytes.insert(FBytes.end(), item.Bytes().begin(), item.Bytes().end());
+    FSpans.push_back(FBytes.Start());
+    FBytes.Extend(FSpans.back(), item.c_str(), item.Bytes().size());
 }
 
 void ListItems::Truncate(size_t count)
@@ -720,7 +737,7 @@ void ListItems::Truncate(size_t count)
 
 ListLines SplitListText(std::string_view text, size_t maxLines)
 {
-    ListTextReader reader(maxLines, text.size());
+    ListTextReader reader(maxLines);
     reader.Add(text);
     return reader.Finish();
 }

@@ -78,16 +78,53 @@ public:
 
 private:
     friend class ListTextReader;
+    // Where an item's bytes lie: in which chunk of the block, from where.
     struct Span {
+        size_t Chunk;
         size_t Offset;
         size_t Length;
     };
-    std::string_view BytesOf(size_t index) const { return {FBytes.data() + FSpans[index].Offset, FSpans[index].Length}; }
+    std::string_view BytesOf(size_t index) const
+    {
+        const Span& span = FSpans[index];
+        return {FBytes.At(span.Chunk, span.Offset), span.Length};
+    }
     // The item's CP932 into `text`.
     void Cp932Of(size_t index, std::string& text) const;
 
+    // The items' bytes, in chunks of 64 KiB (or one item's size, if more),
+    // each item whole in one chunk. Chunks of that size come from the
+    // memory the C library keeps for reuse, so a list made again where
+    // one was freed finds its pages in place.
+    class Block {
+    public:
+        static constexpr size_t ChunkBytes = 64 * 1024;
+        Block() = default;
+        Block(const Block& other);
+        Block(Block&&) noexcept = default;
+        Block& operator=(Block other) noexcept
+        {
+            std::swap(FChunks, other.FChunks);
+            return *this;
+        }
+        const char* At(size_t chunk, size_t offset) const { return FChunks[chunk].Bytes.get() + offset; }
+        char* At(size_t chunk, size_t offset) { return FChunks[chunk].Bytes.get() + offset; }
+        // A span of no bytes at the end.
+        Span Start();
+        // Appends bytes to `span`, the last one started.
+        void Extend(Span& span, const char* bytes, size_t length);
+
+    private:
+        struct Chunk {
+            std::unique_ptr<char[]> Bytes;
+            size_t Size;
+            size_t Capacity;
+        };
+        std::vector<Chunk> FChunks;
+    };
+
     TextForm FForm = TextForm::Cp932;
-    std::vector<char> FBytes;
+    Block FBytes;
     std::vector<Span> FSpans;
 };
 
@@ -124,9 +161,7 @@ private:
 
 class ListTextReader {
 public:
-    // `expectedBytes`: how long the text is likely to be, to hold its
-    // lines without growing.
-    explicit ListTextReader(size_t maxLines, size_t expectedBytes = 0);
+    explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
     // Takes the next piece of the text. False once no more is wanted: the
     // text has ended at a NUL, or a line past the last one taken has begun.
     bool Add(std::string_view piece);
