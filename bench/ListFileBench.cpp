@@ -92,12 +92,22 @@ BENCHMARK_CAPTURE(BM_MemchrSplit, utf8, Encoding::Utf8)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_MemchrSplit, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
 
 // The items of a list in each encoding, as the layer holds them.
-const std::vector<vcl::AnsiString>& ItemsOf(Encoding encoding)
+const vcl::ListItems& ItemsOf(Encoding encoding)
+{
+    static vcl::ListItems items[4];
+    vcl::ListItems& made = items[static_cast<int>(encoding)];
+    if (made.Count() == 0)
+        made = vcl::SplitListText(Text(encoding), vcl::TStrings::MaxItems).Items;
+    return made;
+}
+
+// The items in CP932, as the program sees them.
+const std::vector<vcl::AnsiString>& Cp932ItemsOf(Encoding encoding)
 {
     static std::vector<vcl::AnsiString> items[4];
     std::vector<vcl::AnsiString>& made = items[static_cast<int>(encoding)];
-    if (made.empty())
-        made = vcl::SplitListText(Text(encoding), vcl::TStrings::MaxItems).Items;
+    for (size_t i = made.size(); i < ItemsOf(encoding).Count(); ++i)
+        made.push_back(ItemsOf(encoding).Item(i));
     return made;
 }
 
@@ -111,25 +121,27 @@ int64_t BytesOf(const std::vector<vcl::AnsiString>& items)
 
 // Every item turned into UTF-16, as a combo box asks for it, one new
 // buffer each (as the Qt backend writes into a string it has made).
+// Counted in the items' CP932 bytes.
 void BM_ShownText(benchmark::State& state, Encoding encoding)
 {
-    const std::vector<vcl::AnsiString>& items = ItemsOf(encoding);
+    const vcl::ListItems& items = ItemsOf(encoding);
     for (auto _ : state)
-        for (const vcl::AnsiString& item : items) {
-            const auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(item.Length()));
-            benchmark::DoNotOptimize(item.ToUtf16(buffer.get()));
+        for (size_t i = 0; i < items.Count(); ++i) {
+            const auto buffer = std::make_unique_for_overwrite<char16_t[]>(items.ShownRoom(i));
+            benchmark::DoNotOptimize(items.ShownText(i, buffer.get()));
             benchmark::DoNotOptimize(buffer.get());
         }
-    state.SetBytesProcessed(state.iterations() * BytesOf(items));
+    state.SetBytesProcessed(state.iterations() * BytesOf(Cp932ItemsOf(encoding)));
 }
 BENCHMARK_CAPTURE(BM_ShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShownText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShownText, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
 
 // The same by glibc's converter.
 void BM_IconvShownText(benchmark::State& state, Encoding encoding)
 {
-    const std::vector<vcl::AnsiString>& items = ItemsOf(encoding);
+    const std::vector<vcl::AnsiString>& items = Cp932ItemsOf(encoding);
     const iconv_t converter = iconv_open("UTF-16LE", "CP932");
     for (auto _ : state)
         for (const vcl::AnsiString& item : items) {

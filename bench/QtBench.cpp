@@ -94,13 +94,13 @@ BENCHMARK(BM_PaletteFlash)->Name("BM_Flash/anchor")->Unit(benchmark::kMillisecon
 const vcl::TextList& Items()
 {
     static const vcl::TextList items = [] {
-        auto made = std::make_shared<std::vector<AnsiString>>();
+        std::vector<AnsiString> made;
         for (int i = 0; i < 32767; ++i) {
             char time[8];
             std::snprintf(time, sizeof time, "%02d:%02d", i / 60 % 24, i % 60);
-            made->push_back(AnsiString::FromUtf8(std::string(time) + " 駅前発 快速"));
+            made.push_back(AnsiString::FromUtf8(std::string(time) + " 駅前発 快速"));
         }
-        return made;
+        return std::make_shared<const vcl::ListItems>(made);
     }();
     return items;
 }
@@ -114,15 +114,15 @@ void BM_FillCombo(benchmark::State& state)
         combo->SetItems(Items());
         benchmark::DoNotOptimize(combo);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Items()->size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Items()->Count()));
 }
 BENCHMARK(BM_FillCombo)->Name("BM_FillCombo/program")->Unit(benchmark::kMillisecond);
 
 void BM_FillPlainCombo(benchmark::State& state)
 {
     std::vector<std::string> lines;
-    for (const AnsiString& item : *Items())
-        lines.push_back(item.ToUtf8());
+    for (size_t i = 0; i < Items()->Count(); ++i)
+        lines.push_back(Items()->Item(i).ToUtf8());
     QWidget window;
     for (auto _ : state) {
         QComboBox combo(&window);

@@ -23,9 +23,9 @@ void Require(bool condition)
 void RequireSame(const ListLines& one, const ListLines& other)
 {
     Require(one.MoreLines == other.MoreLines);
-    Require(one.Items.size() == other.Items.size());
-    for (std::size_t i = 0; i < one.Items.size(); ++i)
-        Require(one.Items[i].Bytes() == other.Items[i].Bytes());
+    Require(one.Items.Count() == other.Items.Count());
+    for (std::size_t i = 0; i < one.Items.Count(); ++i)
+        Require(one.Items.Item(i) == other.Items.Item(i));
 }
 
 void CheckItem(const AnsiString& item)
@@ -42,6 +42,19 @@ void CheckItem(const AnsiString& item)
     }
 }
 
+// Each item keeps the rules, and shows as its CP932 decodes.
+void CheckItems(const ListItems& items)
+{
+    for (std::size_t i = 0; i < items.Count(); ++i) {
+        const AnsiString item = items.Item(i);
+        CheckItem(item);
+        std::u16string shown(items.ShownRoom(i), u'\0');
+        shown.resize(items.ShownText(i, shown.data()));
+        Require(shown == item.ToUtf16());
+        Require(items.IndexOf(item) <= static_cast<int>(i) && items.IndexOf(item) >= 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -52,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.Rest();
 
     const ListLines whole = SplitListText(text, maxLines);
-    Require(whole.Items.size() <= maxLines);
-    for (const AnsiString& item : whole.Items)
-        CheckItem(item);
+    Require(whole.Items.Count() <= maxLines);
+    CheckItems(whole.Items);
 
     ListTextReader reader(maxLines);
     for (std::size_t at = 0; at < text.size(); at += pieceLength)
@@ -69,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string utf16 = (maxLines % 2 == 0 ? "\xFE\xFF" : "\xFF\xFE") + std::string(text);
     const ListLines wholeUtf16 = SplitListText(utf16, maxLines);
+    CheckItems(wholeUtf16.Items);
     RequireSame(wholeUtf16, SplitListText(testing_support::Utf8OfUtf16(utf16), maxLines));
     ListTextReader utf16Reader(maxLines);
     for (std::size_t at = 0; at < utf16.size(); at += pieceLength)

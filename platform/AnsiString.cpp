@@ -120,14 +120,16 @@ std::string AnsiString::ToUtf8() const
     return out;
 }
 
-size_t AnsiString::ToUtf16(char16_t* out) const
+size_t Cp932ToUtf16(std::string_view bytes, char16_t* out)
 {
-    const char16_t* const end = DecodeCp932(FBytes, out, [](char16_t* at, char16_t c) {
+    const char16_t* const end = DecodeCp932(bytes, out, [](char16_t* at, char16_t c) {
         *at = c;
         return at + 1;
     });
     return static_cast<size_t>(end - out);
 }
+
+size_t AnsiString::ToUtf16(char16_t* out) const { return Cp932ToUtf16(FBytes, out); }
 
 std::u16string AnsiString::ToUtf16() const
 {

@@ -62,10 +62,6 @@ private:
     std::string FBytes;
 };
 
-// A list of texts made once and then only read, shared by whoever shows
-// it: a list and the native control that shows it hold the same items.
-using TextList = std::shared_ptr<const std::vector<AnsiString>>;
-
 // Whether a byte starts a two-byte CP932 character.
 inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 // The longest prefix of CP932 text of at most `maxBytes` bytes that does not
@@ -75,6 +71,10 @@ std::string_view Cp932Prefix(std::string_view text, size_t maxBytes);
 // lead byte just before `at` starts a character that needs the byte at
 // `at`, whether or not the text goes on.
 size_t Cp932EdgeBefore(std::string_view text, size_t at);
+
+// CP932 bytes -> UTF-16, as AnsiString::ToUtf16 writes them: `out` has
+// room for one unit a byte; returns the units written.
+size_t Cp932ToUtf16(std::string_view bytes, char16_t* out);
 
 // UTF-8 -> CP932 where the text stands, with FromUtf8's result: CP932 never
 // takes more bytes than the UTF-8 it comes from, so the string only shrinks.

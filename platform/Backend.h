@@ -36,6 +36,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Graphics.h"
+#include "platform/ListText.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -198,10 +199,7 @@ public:
     // list comes as a new one.
     virtual void SetItems(TextList items) = 0;
     // A list made for this peer alone.
-    void SetItems(std::vector<AnsiString> items)
-    {
-        SetItems(std::make_shared<const std::vector<AnsiString>>(std::move(items)));
-    }
+    void SetItems(const std::vector<AnsiString>& items) { SetItems(std::make_shared<const ListItems>(items)); }
     virtual void SetItemIndex(int index) = 0;  // -1: none, the edit text stays
     virtual void SetEditText(const AnsiString& text) = 0;
 };

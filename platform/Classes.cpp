@@ -63,30 +63,25 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 bool TComponent::AdoptChild(TComponent*) { return false; }
 
-const AnsiString& TStrings::Strings(int i) const
+AnsiString TStrings::Strings(int i) const
 {
-    static const AnsiString empty;
-    return i >= 0 && i < Count() ? (*FItems)[static_cast<size_t>(i)] : empty;
+    return i >= 0 && i < Count() ? FItems->Item(static_cast<size_t>(i)) : AnsiString();
 }
 
-int TStrings::IndexOf(const AnsiString& s) const
-{
-    auto it = std::find(FItems->begin(), FItems->end(), s);
-    return it == FItems->end() ? -1 : static_cast<int>(it - FItems->begin());
-}
+int TStrings::IndexOf(const AnsiString& s) const { return FItems->IndexOf(s); }
 
-std::vector<AnsiString>& TStrings::Writable()
+ListItems& TStrings::Writable()
 {
     if (FItems.use_count() > 1)
-        FItems = std::make_shared<std::vector<AnsiString>>(*FItems);
+        FItems = std::make_shared<ListItems>(*FItems);
     return *FItems;
 }
 
 void TStrings::Clear()
 {
-    if (FItems->empty())
+    if (Count() == 0)
         return;
-    FItems = std::make_shared<std::vector<AnsiString>>();
+    FItems = std::make_shared<ListItems>();
     Changed();
 }
 
@@ -94,27 +89,30 @@ int TStrings::Add(const AnsiString& s)
 {
     if (Count() >= MaxItems)
         throw EStringListError();
-    Writable().push_back(s);
+    Writable().Add(s);
     Changed();
     return Count() - 1;
 }
 
-void TStrings::Assign(std::vector<AnsiString> items)
+bool TStrings::Replace(ListItems items)
 {
-    const bool full = items.size() > static_cast<size_t>(MaxItems);
-    if (full)
-        items.resize(static_cast<size_t>(MaxItems));
-    FItems = std::make_shared<std::vector<AnsiString>>(std::move(items));
+    const bool full = items.Count() > static_cast<size_t>(MaxItems);
+    items.Truncate(static_cast<size_t>(MaxItems));
+    FItems = std::make_shared<ListItems>(std::move(items));
     Changed();
-    if (full)
+    return full;
+}
+
+void TStrings::Assign(const std::vector<AnsiString>& items)
+{
+    if (Replace(ListItems(items)))
         throw EStringListError();
 }
 
 void TStrings::LoadFromFile(const AnsiString& fileName)
 {
     ListLines lines = ReadListFile(fileName, static_cast<size_t>(MaxItems));
-    Assign(std::move(lines.Items));
-    if (lines.MoreLines)
+    if (Replace(std::move(lines.Items)) || lines.MoreLines)
         throw EStringListError();
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/AnsiString.h"
+#include "platform/ListText.h"
 
 #include <functional>
 #include <memory>
@@ -115,19 +116,18 @@ private:
 // A list of texts. Notifies its owner after every change through OnChange.
 class TStrings {
 public:
-    int Count() const { return static_cast<int>(FItems->size()); }
+    int Count() const { return static_cast<int>(FItems->Count()); }
     // The item at an index; the empty text for an index that names none.
-    const AnsiString& Strings(int i) const;
-    const std::vector<AnsiString>& Items() const { return *FItems; }
+    AnsiString Strings(int i) const;
     // The items as a list that stays as it is: a change of this one after
     // makes a new list.
     TextList Shared() const { return FItems; }
     int IndexOf(const AnsiString& s) const;
     void Clear();
     int Add(const AnsiString& s);
-    // Replaces the items, taking a list moved in without a copy. Past
-    // MaxItems, keeps the first MaxItems and raises EStringListError.
-    void Assign(std::vector<AnsiString> items);
+    // Replaces the items with these. Past MaxItems, keeps the first
+    // MaxItems and raises EStringListError.
+    void Assign(const std::vector<AnsiString>& items);
     // Replaces the items with the lines of a file read by the list-file
     // rules (ListFile.h). Raises EFOpenError when the file cannot be
     // opened; EStringListError, with the items before kept, when it holds
@@ -146,9 +146,11 @@ private:
             OnChange();
     }
     // Changed in place only while no one shares it.
-    std::vector<AnsiString>& Writable();
+    ListItems& Writable();
+    // Replaces the items, keeping the first MaxItems; true if some went.
+    bool Replace(ListItems items);
     // Held once: shared with the native control that shows the list.
-    std::shared_ptr<std::vector<AnsiString>> FItems = std::make_shared<std::vector<AnsiString>>();
+    std::shared_ptr<ListItems> FItems = std::make_shared<ListItems>();
 };
 
 }  // namespace vcl

@@ -17,7 +17,6 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
-constexpr char32_t ReplacementCharacter = 0xFFFD;
 // The bytes of a line that can reach its item: UTF-8 takes at most four
 // bytes for a character that becomes at least one CP932 byte, and the first
 // line may carry the mark besides.
@@ -239,21 +238,18 @@ public:
     static constexpr size_t UnitBytes = 1;
     Bytes(ListTextReader& reader, const char* begin) : FReader(reader), FChecked(begin) {}
     static char16_t At(const char* p) { return static_cast<unsigned char>(*p); }
-    void LineOpened() {}
     // Takes the open line up to its end, or the end of the piece; returns
     // where it stopped.
     const char* Take(const char* p, const char* end)
     {
         uint64_t seen = 0;
         const char* const stop = FindLineEnd(p, end, seen);
-        std::string& line = FReader.FLines.back();
-        line.append(p, std::min(static_cast<size_t>(stop - p), MaxLineTextBytes - line.size()));
+        FReader.Keep(p, static_cast<size_t>(stop - p), MaxLineTextBytes);
         // Between FChecked and the line, only line breaks.
         Examine(stop, seen == 0);
         FReader.FNonAscii = FReader.FNonAscii || seen != 0;
         return stop;
     }
-    void LineEnds() {}
     // Hands what is left up to `to` to the evidence.
     void Examine(const char* to, bool asciiOnly)
     {
@@ -301,139 +297,66 @@ const char* FindUnitLineEnd(const char* p, const char* end, bool bigEndian)
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-// Characters written as CP932 within the room a line's UTF-8 has left:
-// one that would not fit whole ends the line's text, as a sequence cut
-// short would, with a '?' when a byte of it would have fitted.
-struct Cp932Writer {
-    char* Out;
-    size_t Room;
-    bool NonAscii = false;
-    bool Put(char32_t c, size_t utf8Length)
-    {
-        if (utf8Length > Room) {
-            if (Room > 0)
-                *Out++ = '?';
-            Room = 0;
-            return false;
-        }
-        Room -= utf8Length;
-        if (c < 0x80) {
-            *Out++ = static_cast<char>(c);
-            return true;
-        }
-        NonAscii = true;
-        if (c < 0x10000)
-            Out = cp932::PutCode(cp932::CodeOf(c), Out);
-        else if (!cp932::IsTagCharacter(c))
-            *Out++ = '?';
-        return true;
-    }
+// The units a UTF-16 line keeps: one more than the most bytes its UTF-8
+// can use, as every unit but a high surrogate takes one at the least.
+constexpr size_t MaxLineUnits = MaxLineTextBytes + 1;
+
+// How the UTF-8 room of a UTF-16 line ends: the units whose characters fit
+// whole, whether a '?' follows them (a byte of the next one would have
+// fitted), and whether the line's last unit is a high surrogate still
+// waiting for its low one (the room not run out before it).
+struct RoomCut {
+    size_t Units;
+    bool Question;
+    bool WaitingHigh;
 };
+
+RoomCut CutToRoom(const char* units, size_t count, bool bigEndian, size_t room)
+{
+    for (size_t i = 0; i < count;) {
+        const char16_t unit = UnitAt(units + 2 * i, bigEndian);
+        size_t take = 1, bytes = unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (IsHighSurrogate(unit)) {
+            if (i + 1 == count)
+                return {i + (bytes <= room ? 1 : 0), bytes > room && room > 0, room > 0};
+            if (IsLowSurrogate(UnitAt(units + 2 * (i + 1), bigEndian))) {
+                take = 2;
+                bytes = 4;
+            }
+        }
+        if (bytes > room)
+            return {i, room > 0, false};
+        room -= bytes;
+        i += take;
+    }
+    return {count, false, false};
+}
 
 }  // namespace
 
-// A UTF-16 text's lines, converted to CP932 as they are taken.
+// A UTF-16 text's lines, kept as units.
 class ListTextReader::Utf16Units {
 public:
     static constexpr size_t UnitBytes = 2;
     explicit Utf16Units(ListTextReader& reader) : FReader(reader) {}
     char16_t At(const char* p) const { return UnitAt(p, FReader.FBigEndian); }
-    // The first line's UTF-8 held the mark too.
-    void LineOpened() { FReader.FUtf8Room = MaxLineTextBytes - (FReader.FLines.size() == 1 ? Utf8Mark.size() : 0); }
     const char* Take(const char* p, const char* end)
     {
-        const bool bigEndian = FReader.FBigEndian;
-        const char* const stop = FindUnitLineEnd(p, end, bigEndian);
-        // Every unit but a high surrogate takes a byte of room at the
-        // least, and makes two of CP932 at the most; a high surrogate left
-        // from the last piece may make one.
-        const size_t units = std::min(static_cast<size_t>(stop - p) / 2, FReader.FUtf8Room + 1);
-        std::string& line = FReader.FLines.back();
-        const size_t start = line.size();
-        line.resize(start + 2 * units + 1);
-        Cp932Writer writer{line.data() + start, FReader.FUtf8Room};
-        // In a local while the units are gone over, as a store through a
-        // char pointer could change a member.
-        char16_t high = FReader.FHighSurrogate;
-        while (p < stop && writer.Room > 0) {
-            if (high == 0) {
-#if defined(__SSE2__)
-                // ASCII eight units at a time: each unit's high byte 0, its
-                // low byte below 0x80. All eight are written, of which as
-                // many as are ASCII count.
-                if (stop - p >= 16 && writer.Room >= 8) {
-                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
-                    const auto ascii = static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())));
-                    if (const size_t run = static_cast<size_t>(std::countr_one(ascii)) / 2; run > 0) {
-                        const __m128i low = bigEndian ? _mm_srli_epi16(units, 8) : units;
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(writer.Out), _mm_packus_epi16(low, low));
-                        writer.Out += run;
-                        writer.Room -= run;
-                        p += 2 * run;
-                        continue;
-                    }
-                }
-#endif
-                // Kana and kanji (three bytes of UTF-8 each) come in runs.
-                bool run = false;
-                for (char16_t unit; p < stop && writer.Room >= 3 && (unit = UnitAt(p, bigEndian)) >= 0x800 && !IsSurrogate(unit); p += 2) {
-                    writer.Out = cp932::PutCode(cp932::CodeOf(unit), writer.Out);
-                    writer.Room -= 3;
-                    run = true;
-                }
-                if (run) {
-                    writer.NonAscii = true;
-                    continue;
-                }
-            }
-            const char16_t unit = UnitAt(p, bigEndian);
-            p += 2;
-            if (high != 0) {
-                const char16_t first = high;
-                high = 0;
-                if (IsLowSurrogate(unit)) {
-                    writer.Put(0x10000 + (char32_t{first} - 0xD800) * 0x400 + (unit - 0xDC00), 4);
-                    continue;
-                }
-                if (!writer.Put(ReplacementCharacter, 3))
-                    break;
-            }
-            if (IsHighSurrogate(unit))
-                high = unit;
-            else if (IsLowSurrogate(unit))
-                writer.Put(ReplacementCharacter, 3);
-            else
-                writer.Put(unit, unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3);
-        }
-        line.resize(static_cast<size_t>(writer.Out - line.data()));
-        FReader.FUtf8Room = writer.Room;
-        FReader.FHighSurrogate = high;
-        FReader.FNonAscii = FReader.FNonAscii || writer.NonAscii;
+        const char* const stop = FindUnitLineEnd(p, end, FReader.FBigEndian);
+        FReader.Keep(p, static_cast<size_t>(stop - p), 2 * MaxLineUnits);
         return stop;
-    }
-    // A high surrogate that a break, the end of the text or its end
-    // leaves alone is U+FFFD.
-    void LineEnds()
-    {
-        if (FReader.FHighSurrogate == 0)
-            return;
-        FReader.FHighSurrogate = 0;
-        std::string& line = FReader.FLines.back();
-        char bytes[2];
-        Cp932Writer writer{bytes, FReader.FUtf8Room};
-        writer.Put(ReplacementCharacter, 3);
-        line.append(bytes, static_cast<size_t>(writer.Out - bytes));
-        FReader.FUtf8Room = writer.Room;
-        FReader.FNonAscii = FReader.FNonAscii || writer.NonAscii;
     }
 
 private:
     ListTextReader& FReader;
 };
+
+void ListTextReader::Keep(const char* p, size_t length, size_t most)
+{
+    ListItems::Span& line = FItems.FSpans.back();
+    FItems.FBytes.Extend(line, p, std::min(length, most - line.Length));
+}
 
 template <class Form>
 const char* ListTextReader::CutLines(const char* p, const char* end, Form& form)
@@ -447,19 +370,17 @@ const char* ListTextReader::CutLines(const char* p, const char* end, Form& form)
     while (p < end) {
         if (!FLineOpen) {
             const char16_t first = form.At(p);
-            if (first == 0 || FLines.size() == FMaxLines) {
+            if (first == 0 || FItems.FSpans.size() == FMaxLines) {
                 FMoreLines = first != 0;
                 FEnded = true;
                 break;
             }
-            FLines.emplace_back();
+            FItems.FSpans.push_back(FItems.FBytes.Start());
             FLineOpen = true;
-            form.LineOpened();
         }
         p = form.Take(p, end);
         if (p == end)
             break;
-        form.LineEnds();
         const char16_t unit = form.At(p);
         if (unit == 0) {
             FEnded = true;
@@ -531,42 +452,287 @@ bool ListTextReader::AddUtf16(std::string_view piece)
     return !FEnded;
 }
 
+void ListTextReader::CutUtf16ToRoom()
+{
+    for (size_t i = 0; i < FItems.FSpans.size(); ++i) {
+        ListItems::Span& line = FItems.FSpans[i];
+        // The first line's UTF-8 held the mark too.
+        const size_t room = MaxLineTextBytes - (i == 0 ? Utf8Mark.size() : 0);
+        // No unit takes more than three bytes.
+        if (line.Length / 2 * 3 <= room)
+            continue;
+        char* const units = FItems.FBytes.At(line.Chunk, line.Offset);
+        const RoomCut cut = CutToRoom(units, line.Length / 2, FBigEndian, room);
+        if (cut.Question) {
+            units[2 * cut.Units] = FBigEndian ? '\0' : '?';
+            units[2 * cut.Units + 1] = FBigEndian ? '?' : '\0';
+        }
+        line.Length = 2 * (cut.Units + (cut.Question ? 1 : 0));
+    }
+}
+
 ListLines ListTextReader::Finish()
 {
     if (!FFormDecided && !FFirstByte.empty())
         AddText(FFirstByte);
-    // A lone high surrogate, or an odd byte, at the end of a UTF-16 text:
-    // one U+FFFD.
-    if (FUtf16 && !FEnded) {
-        Utf16Units form(*this);
-        if (FHighSurrogate != 0) {
-            form.LineEnds();
-        } else if (FOddByte) {
+    // An odd byte at the end of a UTF-16 text is one U+FFFD, unless a high
+    // surrogate left alone at the end already is.
+    if (FUtf16 && !FEnded && FOddByte) {
+        const auto& spans = FItems.FSpans;
+        const bool waiting = FLineOpen && !spans.empty() && spans.back().Length >= 2 &&
+                             CutToRoom(FItems.BytesOf(spans.size() - 1).data(), spans.back().Length / 2, FBigEndian,
+                                       MaxLineTextBytes - (spans.size() == 1 ? Utf8Mark.size() : 0))
+                                 .WaitingHigh;
+        if (!waiting) {
+            Utf16Units form(*this);
             const char replacement[2] = {static_cast<char>(FBigEndian ? 0xFF : 0xFD), static_cast<char>(FBigEndian ? 0xFD : 0xFF)};
             CutLines(replacement, replacement + 2, form);
         }
         FOddByte.reset();
     }
-    const bool marked = !FUtf16 && !FLines.empty() && FLines.front().starts_with(Utf8Mark);
-    if (marked) {
-        FLines.front().erase(0, Utf8Mark.size());
-        // A text that is the mark alone is empty.
-        if (FLines.size() == 1 && FLineOpen && FLines.front().empty())
-            FLines.clear();
-    }
-    const bool utf8 = marked || (!FUtf16 && FEvidence.IsUtf8());
     ListLines result;
     result.MoreLines = FMoreLines;
-    result.Items.reserve(FLines.size());
-    for (std::string& line : FLines) {
-        if (utf8)
-            ConvertUtf8ToCp932(line);
-        // An ASCII text has no two-byte character to cut.
-        line.resize(FNonAscii ? ItemLength(line) : std::min(line.size(), size_t{MaxLineBytes}));
-        result.Items.emplace_back(std::move(line));
+    if (FUtf16) {
+        CutUtf16ToRoom();
+        FItems.FForm = FBigEndian ? ListItems::TextForm::Utf16BigEndian : ListItems::TextForm::Utf16LittleEndian;
+        result.Items = std::move(FItems);
+        return result;
     }
-    FLines.clear();
+    auto& spans = FItems.FSpans;
+    const bool marked = !spans.empty() && FItems.BytesOf(0).starts_with(Utf8Mark);
+    if (marked) {
+        spans.front().Offset += Utf8Mark.size();
+        spans.front().Length -= Utf8Mark.size();
+        // A text that is the mark alone is empty.
+        if (spans.size() == 1 && FLineOpen && spans.front().Length == 0)
+            spans.clear();
+    }
+    if (marked || FEvidence.IsUtf8()) {
+        FItems.FForm = ListItems::TextForm::Utf8;
+    } else if (FNonAscii) {
+        for (size_t i = 0; i < spans.size(); ++i)
+            spans[i].Length = ItemLength(FItems.BytesOf(i));
+    } else {
+        // An ASCII text has no two-byte character to cut.
+        for (ListItems::Span& line : spans)
+            line.Length = std::min(line.Length, size_t{MaxLineBytes});
+    }
+    result.Items = std::move(FItems);
     return result;
+}
+
+ListItems::Block::Block(const Block& other)
+{
+    for (const Chunk& chunk : other.FChunks) {
+        FChunks.push_back({std::make_unique_for_overwrite<char[]>(chunk.Size), chunk.Size, chunk.Size});
+        std::memcpy(FChunks.back().Bytes.get(), chunk.Bytes.get(), chunk.Size);
+    }
+}
+
+ListItems::Span ListItems::Block::Start()
+{
+    if (FChunks.empty())
+        FChunks.push_back({std::make_unique_for_overwrite<char[]>(ChunkBytes), 0, ChunkBytes});
+    return {FChunks.size() - 1, FChunks.back().Size, 0};
+}
+
+void ListItems::Block::Extend(Span& span, const char* bytes, size_t length)
+{
+    Chunk* chunk = &FChunks[span.Chunk];
+    if (length > chunk->Capacity - chunk->Size) {
+        // The span moves to a chunk of its own, with room for the rest.
+        const size_t capacity = std::max(ChunkBytes, span.Length + length);
+        Chunk moved{std::make_unique_for_overwrite<char[]>(capacity), span.Length, capacity};
+        std::memcpy(moved.Bytes.get(), chunk->Bytes.get() + span.Offset, span.Length);
+        chunk->Size -= span.Length;
+        FChunks.push_back(std::move(moved));
+        chunk = &FChunks.back();
+        span.Chunk = FChunks.size() - 1;
+        span.Offset = 0;
+    }
+    std::memcpy(chunk->Bytes.get() + chunk->Size, bytes, length);
+    chunk->Size += length;
+    span.Length += length;
+}
+
+ListItems::ListItems(const std::vector<AnsiString>& items)
+{
+    FSpans.reserve(items.size());
+    for (const AnsiString& item : items)
+        Add(item);
+}
+
+void ListItems::Cp932Of(size_t index, std::string& text) const
+{
+    const std::string_view bytes = BytesOf(index);
+    if (FForm == TextForm::Cp932) {
+        text.assign(bytes);
+        return;
+    }
+    if (FForm == TextForm::Utf8) {
+        text.assign(bytes);
+        ConvertUtf8ToCp932(text);
+    } else {
+        thread_local std::u16string units;
+        units.resize(bytes.size() / 2);
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = UnitAt(bytes.data() + 2 * i, FForm == TextForm::Utf16BigEndian);
+        text = AnsiString::FromUtf16(units).Bytes();
+    }
+    // A converted text has no lead byte alone: only the length cuts it.
+    text.resize(ItemLength(text));
+}
+
+AnsiString ListItems::Item(size_t index) const
+{
+    std::string text;
+    Cp932Of(index, text);
+    return AnsiString(std::move(text));
+}
+
+int ListItems::IndexOf(const AnsiString& text) const
+{
+    std::string converted;
+    for (size_t i = 0; i < Count(); ++i) {
+        if (FForm == TextForm::Cp932) {
+            if (BytesOf(i) == text.Bytes())
+                return static_cast<int>(i);
+            continue;
+        }
+        // CP932 never takes more bytes than the UTF-8 it comes from.
+        if (FForm == TextForm::Utf8 && BytesOf(i).size() < text.Bytes().size())
+            continue;
+        Cp932Of(i, converted);
+        if (converted == text.Bytes())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+size_t ListItems::ShownRoom(size_t index) const
+{
+    // A CP932 byte makes a unit at the most; converted, an item is cut to
+    // MaxLineBytes.
+    const size_t bytes = FSpans[index].Length;
+    return FForm == TextForm::Cp932 ? bytes : std::min(FForm == TextForm::Utf8 ? bytes : 2 * bytes, size_t{MaxLineBytes});
+}
+
+namespace {
+
+// Writes characters as the UTF-16 of their CP932 item decoded: a character
+// CP932 lacks is '?', a tag character nothing, and the item ends before
+// the character whose bytes would pass MaxLineBytes.
+struct ShownWriter {
+    char16_t* Out;
+    size_t Bytes = 0;  // of CP932 so far
+    // False once the item is full.
+    bool Put(char32_t c)
+    {
+        if (c >= 0x10000 && cp932::IsTagCharacter(c))
+            return true;
+        const uint16_t code = c < 0x10000 ? cp932::CodeOf(c) : uint16_t{'?'};
+        const size_t length = code > 0xFF ? 2 : 1;
+        if (Bytes + length > MaxLineBytes)
+            return false;
+        Bytes += length;
+        *Out++ = code > 0xFF ? cp932::Pairs[cp932::PairRowOf[code >> 8]][code & 0xFF] : cp932::SingleBytes[code];
+        return true;
+    }
+};
+
+// By the rules of ConvertUtf8ToCp932.
+char16_t* ShowUtf8(std::string_view utf8, char16_t* out)
+{
+    ShownWriter writer{out};
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        if (char32_t c; end - p >= 3 && (c = CommonThreeByteUtf8(p)) != 0) {
+            if (!writer.Put(c))
+                break;
+            p += 3;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) {
+#if defined(__SSE2__)
+            // Sixteen bytes widened, of which the ASCII ones count: what
+            // follows is written over next.
+            if (end - p >= 16 && writer.Bytes + 16 <= MaxLineBytes) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(writer.Out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(writer.Out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+                const auto marks = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+                const size_t run = marks == 0 ? 16 : static_cast<size_t>(std::countr_zero(marks));
+                writer.Out += run;
+                writer.Bytes += run;
+                p += run;
+                continue;
+            }
+#endif
+            if (!writer.Put(lead))
+                break;
+            ++p;
+            continue;
+        }
+        const size_t length = Utf8LengthOf(lead);
+        const char32_t c = length != 0 && length <= static_cast<size_t>(end - p) ? DecodeUtf8(p, length) : NotAUtf8Character;
+        if (!writer.Put(c == NotAUtf8Character ? '?' : c))
+            break;
+        p += c == NotAUtf8Character ? MalformedUtf8Length(p, end) : length;
+    }
+    return writer.Out;
+}
+
+// By the rules of AnsiString::FromUtf16.
+char16_t* ShowUtf16(std::string_view units, bool bigEndian, char16_t* out)
+{
+    ShownWriter writer{out};
+    const size_t count = units.size() / 2;
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t unit = UnitAt(units.data() + 2 * i, bigEndian);
+        char32_t c = unit;
+        if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(UnitAt(units.data() + 2 * (i + 1), bigEndian)))
+            c = 0x10000 + (char32_t{unit} - 0xD800) * 0x400 + (UnitAt(units.data() + 2 * ++i, bigEndian) - 0xDC00);
+        else if (IsHighSurrogate(unit) || IsLowSurrogate(unit))
+            c = '?';
+        if (!writer.Put(c))
+            break;
+    }
+    return writer.Out;
+}
+
+}  // namespace
+
+size_t ListItems::ShownText(size_t index, char16_t* out) const
+{
+    const std::string_view bytes = BytesOf(index);
+    switch (FForm) {
+    case TextForm::Cp932:
+        return Cp932ToUtf16(bytes, out);
+    case TextForm::Utf8:
+        return static_cast<size_t>(ShowUtf8(bytes, out) - out);
+    default:
+        return static_cast<size_t>(ShowUtf16(bytes, FForm == TextForm::Utf16BigEndian, out) - out);
+    }
+}
+
+void ListItems::Add(const AnsiString& item)
+{
+    if (FForm != TextForm::Cp932) {
+        ListItems converted;
+        for (size_t i = 0; i < Count(); ++i)
+            converted.Add(Item(i));
+        *this = std::move(converted);
+    }
+    FSpans.push_back(FBytes.Start());
+    FBytes.Extend(FSpans.back(), item.c_str(), item.Bytes().size());
+}
+
+void ListItems::Truncate(size_t count)
+{
+    if (count < FSpans.size())
+        FSpans.resize(count);
 }
 
 ListLines SplitListText(std::string_view text, size_t maxLines)
@@ -583,7 +749,7 @@ bool StartsWithUtf16Mark(std::string_view start)
 
 uint64_t MostUsefulBytes(size_t maxLines, bool utf16)
 {
-    return (utf16 ? 2 : 1) * (Utf8Mark.size() + maxLines * (uint64_t{MaxLineBytes} + 2) + 1);
+    return (utf16 ? 2 : 1) * (Utf8Mark.size() + maxLines * (uint64_t{MaxLineUnits} + 2) + 1);
 }
 
 }  // namespace vcl

@@ -30,6 +30,14 @@
 // each at the most, in UTF-8). It takes at most the lines asked for and
 // stops at the start of one more, noting that it is there; the encoding is
 // decided on the lines taken.
+//
+// The items are held once, in one block, in the text's own encoding: the
+// bytes a line keeps are copied there as they are read, and an item is
+// made (converted to CP932, cut) only when it is asked for, as an
+// AnsiString or as the UTF-16 a toolkit shows. A UTF-8 or UTF-16 line keeps
+// what its item can use in either form; a UTF-16 line that would run out
+// of its UTF-8's room has its units cut where that room ends (with a '?'
+// where a character only partly fitted), once, when the text is finished.
 #pragma once
 
 #include "platform/AnsiString.h"
@@ -45,9 +53,88 @@ namespace vcl {
 
 constexpr int MaxLineBytes = 4095;
 
-// The lines of a text, decoded and cut: list items.
+// A list's items, held in one block, each kept as the bytes of its line in
+// the list's own form (CP932, UTF-8, or UTF-16 in either byte order).
+class ListItems {
+public:
+    enum class TextForm : uint8_t { Cp932, Utf8, Utf16LittleEndian, Utf16BigEndian };
+    ListItems() = default;
+    // CP932 items as they are.
+    explicit ListItems(const std::vector<AnsiString>& items);
+
+    size_t Count() const { return FSpans.size(); }
+    // The item at an index (less than Count()), in CP932.
+    AnsiString Item(size_t index) const;
+    // The first index whose item is `text`, or -1.
+    int IndexOf(const AnsiString& text) const;
+    // The item as the UTF-16 a toolkit shows: its CP932 decoded. `out` has
+    // room for ShownRoom(index) units; returns the units written.
+    size_t ShownText(size_t index, char16_t* out) const;
+    size_t ShownRoom(size_t index) const;
+    // One more item at the end (a list of another form becomes CP932 first).
+    void Add(const AnsiString& item);
+    // Drops the items from `count` on.
+    void Truncate(size_t count);
+
+private:
+    friend class ListTextReader;
+    // Where an item's bytes lie: in which chunk of the block, from where.
+    struct Span {
+        size_t Chunk;
+        size_t Offset;
+        size_t Length;
+    };
+    std::string_view BytesOf(size_t index) const
+    {
+        const Span& span = FSpans[index];
+        return {FBytes.At(span.Chunk, span.Offset), span.Length};
+    }
+    // The item's CP932 into `text`.
+    void Cp932Of(size_t index, std::string& text) const;
+
+    // The items' bytes, in chunks of 64 KiB (or one item's size, if more),
+    // each item whole in one chunk. Chunks of that size come from the
+    // memory the C library keeps for reuse, so a list made again where
+    // one was freed finds its pages in place.
+    class Block {
+    public:
+        static constexpr size_t ChunkBytes = 64 * 1024;
+        Block() = default;
+        Block(const Block& other);
+        Block(Block&&) noexcept = default;
+        Block& operator=(Block other) noexcept
+        {
+            std::swap(FChunks, other.FChunks);
+            return *this;
+        }
+        const char* At(size_t chunk, size_t offset) const { return FChunks[chunk].Bytes.get() + offset; }
+        char* At(size_t chunk, size_t offset) { return FChunks[chunk].Bytes.get() + offset; }
+        // A span of no bytes at the end.
+        Span Start();
+        // Appends bytes to `span`, the last one started.
+        void Extend(Span& span, const char* bytes, size_t length);
+
+    private:
+        struct Chunk {
+            std::unique_ptr<char[]> Bytes;
+            size_t Size;
+            size_t Capacity;
+        };
+        std::vector<Chunk> FChunks;
+    };
+
+    TextForm FForm = TextForm::Cp932;
+    Block FBytes;
+    std::vector<Span> FSpans;
+};
+
+// A list of items made once and then only read, shared by whoever shows
+// it: a list and the native control that shows it hold the same items.
+using TextList = std::shared_ptr<const ListItems>;
+
+// The lines of a text, cut: list items.
 struct ListLines {
-    std::vector<AnsiString> Items;
+    ListItems Items;
     // The text holds a line past the last one taken.
     bool MoreLines = false;
 };
@@ -90,27 +177,27 @@ private:
     const char* CutLines(const char* p, const char* end, Form& form);
     // A piece of the text, once its form is known.
     bool AddText(std::string_view piece);
-    // A UTF-16 text's units, converted to CP932 as the lines are cut: each
-    // line keeps what its UTF-8 would have kept.
+    // A UTF-16 text's units, as whole units.
     bool AddUtf16(std::string_view piece);
+    // Appends bytes of the open line, up to `most` in all.
+    void Keep(const char* p, size_t length, size_t most);
+    // Cuts each UTF-16 line where its UTF-8's room ends.
+    void CutUtf16ToRoom();
     // Until the first two bytes are known, whether a UTF-16 mark starts
     // the text is open; a first piece of one byte waits here.
     bool FFormDecided = false;
     std::string FFirstByte;
 
-    // UTF-16: its byte order, a byte of a unit cut by the end of the last
-    // piece, a high surrogate waiting for its low one, and how many more
-    // bytes the open line's UTF-8 could take.
+    // UTF-16: its byte order, and a byte of a unit cut by the end of the
+    // last piece.
     bool FUtf16 = false;
     bool FBigEndian = false;
     std::optional<char> FOddByte;
-    char16_t FHighSurrogate = 0;
-    size_t FUtf8Room = 0;
 
     size_t FMaxLines;
-    // The lines' bytes as they stand in the text (or, from UTF-16, in
-    // CP932), each cut to what an item can use in either encoding.
-    std::vector<std::string> FLines;
+    // The lines' bytes as they stand in the text, each cut to what an item
+    // can use in either encoding.
+    ListItems FItems;
     bool FLineOpen = false;  // the last line has had no break yet
     bool FAfterCr = false;   // the last piece ended in CR: an LF next is its pair
     bool FEnded = false;
@@ -124,8 +211,9 @@ ListLines SplitListText(std::string_view text, size_t maxLines);
 // Whether a text starts with a UTF-16 byte-order mark (its first two bytes).
 bool StartsWithUtf16Mark(std::string_view start);
 // How many bytes of a text its first `maxLines` items can use at the most:
-// a byte-order mark, full lines with CR LF, and the byte that shows one
-// more line; in UTF-16, two bytes for each of those.
+// a byte-order mark, lines of all a line keeps (MaxLineBytes characters of
+// up to four bytes of UTF-8, and one unit more in UTF-16) with CR LF, and
+// the byte that shows one more line; in UTF-16, two bytes for each of those.
 uint64_t MostUsefulBytes(size_t maxLines, bool utf16);
 
 }  // namespace vcl

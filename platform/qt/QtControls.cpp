@@ -39,14 +39,17 @@ public:
     }
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() || !FItems ? 0 : static_cast<int>(FItems->size());
+        return parent.isValid() || !FItems ? 0 : static_cast<int>(FItems->Count());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || index.parent().isValid() || index.row() < 0 ||
             index.row() >= rowCount({}))
             return {};
-        return Decode((*FItems)[static_cast<size_t>(index.row())]);
+        const auto row = static_cast<size_t>(index.row());
+        QString shown(static_cast<qsizetype>(FItems->ShownRoom(row)), Qt::Uninitialized);
+        shown.truncate(static_cast<qsizetype>(FItems->ShownText(row, reinterpret_cast<char16_t*>(shown.data()))));
+        return shown;
     }
 
 private:

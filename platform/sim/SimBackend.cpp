@@ -136,7 +136,13 @@ public:
     using SimPeer::SimPeer;
     void SetStyle(bool editable, int) override { W().Editable = editable; }
     void SetColor(TColor color) override { RecordColor(color); }
-    void SetItems(TextList items) override { W().Items = *items; }
+    void SetItems(TextList items) override
+    {
+        std::vector<AnsiString>& shown = W().Items;
+        shown.clear();
+        for (size_t i = 0; i < items->Count(); ++i)
+            shown.push_back(items->Item(i));
+    }
     void SetItemIndex(int index) override
     {
         Window& w = W();

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -212,12 +214,18 @@ void Win32ComboBoxPeer::FillItems()
     SendMessageW(FWindow, WM_SETREDRAW, FALSE, 0);
     SendMessageW(FWindow, CB_RESETCONTENT, 0, 0);
     if (FItems) {
-        size_t bytes = 0;
-        for (const AnsiString& item : *FItems)
-            bytes += static_cast<size_t>(item.Length() + 1) * sizeof(wchar_t);
-        SendMessageW(FWindow, CB_INITSTORAGE, FItems->size(), static_cast<LPARAM>(bytes));
-        for (const AnsiString& item : *FItems)
-            SendMessageW(FWindow, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+        // Each item is decoded into one buffer, which the box copies.
+        size_t units = 0, most = 0;
+        for (size_t i = 0; i < FItems->Count(); ++i) {
+            units += FItems->ShownRoom(i) + 1;
+            most = std::max(most, FItems->ShownRoom(i));
+        }
+        SendMessageW(FWindow, CB_INITSTORAGE, FItems->Count(), static_cast<LPARAM>(units * sizeof(wchar_t)));
+        const auto shown = std::make_unique_for_overwrite<char16_t[]>(most + 1);
+        for (size_t i = 0; i < FItems->Count(); ++i) {
+            shown[FItems->ShownText(i, shown.get())] = u'\0';
+            SendMessageW(FWindow, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.get()));
+        }
     }
     SendMessageW(FWindow, WM_SETREDRAW, TRUE, 0);
 }

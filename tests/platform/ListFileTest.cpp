@@ -55,8 +55,8 @@ struct Outcome {
 Outcome OutcomeOf(const ListLines& lines)
 {
     Outcome o{{}, lines.MoreLines};
-    for (const AnsiString& s : lines.Items)
-        o.Items.push_back(s.Bytes());
+    for (size_t i = 0; i < lines.Items.Count(); ++i)
+        o.Items.push_back(lines.Items.Item(i).Bytes());
     return o;
 }
 
@@ -121,6 +121,14 @@ const std::string Train = "\x93\x64\x8E\xD4";
 const std::string BusUtf8 = "バス";
 const std::string TrainUtf8 = "電車";
 const std::string Mark = "\xEF\xBB\xBF";
+
+std::u16string Repeat16(std::u16string_view s, size_t times)
+{
+    std::u16string out;
+    for (size_t i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
 
 // UTF-16 as Windows Notepad saves "Unicode": little-endian, or big-endian,
 // each with its mark unless told otherwise.
@@ -312,6 +320,44 @@ TEST(Utf8Evidence, TheSameInBlocksAsCharacterByCharacter)
 // length, lines that reach the bytes their UTF-8 may take (a tag character
 // takes four of them and makes no CP932) with a character cut there;
 // either byte order, an odd last byte, whole and in pieces.
+// A list read in UTF-8 or UTF-16 is held so and converted when asked: what
+// a toolkit shows of an item must be its CP932 item decoded, for every
+// character there is, malformed sequences, and lines cut at MaxLineBytes.
+TEST(ListItems, ShowEachItemAsItsCp932Decodes)
+{
+    std::u16string units;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c == '\r' || c == '\n' || (c >= 0xD800 && c <= 0xDFFF))
+            continue;
+        units += static_cast<char16_t>(c);
+        if (c % 997 == 0)
+            units += u"\r\n";
+    }
+    // Past the plane: a tag character, one CP932 lacks; lone surrogates;
+    // kana and ASCII past what an item keeps.
+    units += u"\U000E0041\U0001F68C\xD800x\xDC00\r\n" + Repeat16(u"バス", 3000) + u"\r\n" + std::u16string(5000, u'a');
+    std::string utf8 = Mark;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                          units[i + 1] <= 0xDFFF;
+        const char32_t c = pair ? 0x10000 + (char32_t{units[i]} - 0xD800) * 0x400 + (units[i + 1] - 0xDC00) : units[i];
+        utf8 += c >= 0xD800 && c <= 0xDFFF ? std::string("\xED\xA0") : EncodeUtf8(c);
+        i += pair ? 1 : 0;
+    }
+    utf8 += "\r\n\xE3\x81\xC0\xF0\x9F\x9A\xFF\xC2";
+    for (const std::string& text : {utf8, Utf16(units), Utf16(units, true)}) {
+        const ListItems items = SplitListText(text, MaxLines).Items;
+        ASSERT_GT(items.Count(), 60u);
+        for (size_t i = 0; i < items.Count(); ++i) {
+            std::u16string shown(items.ShownRoom(i), u'\0');
+            shown.resize(items.ShownText(i, shown.data()));
+            ASSERT_EQ(shown, items.Item(i).ToUtf16()) << i;
+            const int found = items.IndexOf(items.Item(i));
+            ASSERT_TRUE(found >= 0 && found <= static_cast<int>(i) && items.Item(static_cast<size_t>(found)) == items.Item(i)) << i;
+        }
+    }
+}
+
 TEST(SplitListText, Utf16ReadsAsItsUtf8Would)
 {
     const std::u16string units[] = {u"\r", u"\n", u"\r\n", u"\n\r", u"バ", u"電", u"é", u"α", u"ｶ", u"\u20AC",
@@ -499,10 +545,14 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, BadListFiles, testing::ValuesIn(BadFiles()),
 
 TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
 {
-    // Two items at the most: two full lines with CR LF, after a mark, and
-    // one byte that shows a third line are read, and no more.
+    // Two items at the most: after a mark, two lines of all a line keeps
+    // (MaxLineBytes characters of four bytes of UTF-8) with CR LF, and one
+    // byte that shows a third line are read, and no more.
     const std::string full = std::string(MaxLineBytes, 'a') + "\r\n";
     const L twoFull(2, std::string(MaxLineBytes, 'a'));
+    // Half-width katakana: three bytes of UTF-8 for each byte of CP932.
+    const std::string fullKana = Repeat("ｰ", MaxLineBytes) + "\r\n";
+    const L twoFullKana(2, std::string(MaxLineBytes, '\xB0'));
     struct Case {
         std::string bytes;
         Outcome outcome;
@@ -513,8 +563,12 @@ TEST_F(ListFiles, TheReadEndsWhereTheListCanUseNoMore)
         // UTF-16 takes twice the bytes.
         {Utf16(std::u16string(MaxLineBytes, u'a') + u"\r\n" + std::u16string(MaxLineBytes, u'a') + u"\r\nb"),
          {twoFull, true}},
+        // Full lines of UTF-8, and of UTF-16, are read whole, with what
+        // shows one more.
+        {fullKana + fullKana + "b", {twoFullKana, true}},
+        {Utf16(u"\U0001F68C\r\n" + std::u16string(4 * MaxLineBytes, u'a') + u"\r\nb"), {{"?", std::string(MaxLineBytes, 'a')}, true}},
         // A line longer than all that: the read stops inside it.
-        {std::string(3 * full.size(), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
+        {std::string(MostUsefulBytes(2, false), 'a') + "\nb", {{std::string(MaxLineBytes, 'a')}, false}},
     };
     for (const Case& c : cases) {
         Write("list.dat", c.bytes);
