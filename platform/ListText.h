@@ -93,9 +93,7 @@ private:
     void Cp932Of(size_t index, std::string& text) const;
 
     // The items' bytes, in chunks of 64 KiB (or one item's size, if more),
-    // each item whole in one chunk. Chunks of that size come from the
-    // memory the C library keeps for reuse, so a list made again where
-    // one was freed finds its pages in place.
+    // each item whole in one chunk.
     class Block {
     public:
         static constexpr size_t ChunkBytes = 64 * 1024;
