@@ -181,8 +181,9 @@ struct LineScan {
 #define AVX2_FUNCTION [[gnu::target("avx2"), gnu::always_inline]] inline
 
 AVX2_FUNCTION __m256i Bytes32(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-AVX2_FUNCTION __m256i Every32(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
 AVX2_FUNCTION unsigned Marks32(__m256i bytes) { return static_cast<unsigned>(_mm256_movemask_epi8(bytes)); }
+
+AVX2_FUNCTION __m256i Every32(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
 
 // A table of sixteen bytes for _mm256_shuffle_epi8, in both lanes.
 AVX2_FUNCTION __m256i Table32(const unsigned char (&table)[16])
@@ -206,25 +207,41 @@ constexpr unsigned char LeadLowHalf[16] = {0x25, 0x01, 0x02, 0x40, 0x80, 0x80, 0
                                            0x80, 0x80, 0x80, 0x80, 0x80, 0x88, 0x90, 0x84};
 constexpr unsigned char NextHighHalf[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xB7, 0x97, 0x99, 0xD9, 0, 0, 0, 0};
 
+// What the loop of a scan compares with. Their values are hidden from the
+// compiler once made: it would otherwise make each again from an immediate
+// in every pass (three instructions), where it can read one kept on the
+// stack as an operand.
+struct ScanConstants32 {
+    __m256i Half, LeadHigh, LeadLow, NextHigh, Bf, Df, Ef, A3, Cr, Lf;
+};
+[[gnu::target("avx2")]] ScanConstants32 MakeScanConstants32()
+{
+    ScanConstants32 constants{Every32(0x0F), Table32(LeadHighHalf), Table32(LeadLowHalf), Table32(NextHighHalf),
+                              Every32(0xBF), Every32(0xDF),        Every32(0xEF),       Every32(0xA3),
+                              Every32('\r'), Every32('\n')};
+    for (__m256i* constant : {&constants.Half, &constants.LeadHigh, &constants.LeadLow, &constants.NextHigh, &constants.Bf,
+                              &constants.Df, &constants.Ef, &constants.A3, &constants.Cr, &constants.Lf})
+        __asm__("" : "+m"(*constant));
+    return constants;
+}
+
 // The bytes of a block that break the rule, given the three bytes before
 // each (before1 the nearest): not zero where one does.
-AVX2_FUNCTION __m256i Utf8Faults32(__m256i bytes, __m256i before1, __m256i before2, __m256i before3)
+AVX2_FUNCTION __m256i Utf8Faults32(const ScanConstants32& c, __m256i bytes, __m256i before1, __m256i before2, __m256i before3)
 {
-    const __m256i half = Every32(0x0F);
-    const __m256i leadHigh = _mm256_shuffle_epi8(Table32(LeadHighHalf), _mm256_and_si256(_mm256_srli_epi16(before1, 4), half));
-    const __m256i leadLow = _mm256_shuffle_epi8(Table32(LeadLowHalf), _mm256_and_si256(before1, half));
-    const __m256i nextHigh = _mm256_shuffle_epi8(Table32(NextHighHalf), _mm256_and_si256(_mm256_srli_epi16(bytes, 4), half));
+    const __m256i leadHigh = _mm256_shuffle_epi8(c.LeadHigh, _mm256_and_si256(_mm256_srli_epi16(before1, 4), c.Half));
+    const __m256i leadLow = _mm256_shuffle_epi8(c.LeadLow, _mm256_and_si256(before1, c.Half));
+    const __m256i nextHigh = _mm256_shuffle_epi8(c.NextHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), c.Half));
     const __m256i outOfRange = _mm256_and_si256(_mm256_and_si256(leadHigh, leadLow), nextHigh);
     // A byte continues a sequence exactly where a lead byte announces one:
-    // C0 and up one byte on, E0 and up two, F0 and up three. Only 80 to BF
-    // are below C0 as signed bytes.
-    const __m256i continuation = _mm256_cmpgt_epi8(Every32(0xC0), bytes);
-    const __m256i announced = _mm256_or_si256(
-        _mm256_or_si256(_mm256_subs_epu8(before1, Every32(0xBF)), _mm256_subs_epu8(before2, Every32(0xDF))),
-        _mm256_subs_epu8(before3, Every32(0xEF)));
-    const __m256i misplaced = _mm256_cmpeq_epi8(continuation, _mm256_cmpeq_epi8(announced, _mm256_setzero_si256()));
-    // EF 80 to EF A3: the bytes below A4 as signed bytes are 80 to A3.
-    const __m256i privateUse = _mm256_and_si256(_mm256_cmpeq_epi8(before1, Every32(0xEF)), _mm256_cmpgt_epi8(Every32(0xA4), bytes));
+    // C0 and up one byte on, E0 and up two, F0 and up three. As signed
+    // bytes, all but 80 to BF are above BF.
+    const __m256i notContinuation = _mm256_cmpgt_epi8(bytes, c.Bf);
+    const __m256i announced = _mm256_or_si256(_mm256_or_si256(_mm256_subs_epu8(before1, c.Bf), _mm256_subs_epu8(before2, c.Df)),
+                                              _mm256_subs_epu8(before3, c.Ef));
+    const __m256i misplaced = _mm256_xor_si256(notContinuation, _mm256_cmpeq_epi8(announced, _mm256_setzero_si256()));
+    // EF 80 to EF A3: as signed bytes, all but 80 to A3 are above A3.
+    const __m256i privateUse = _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, c.A3), _mm256_cmpeq_epi8(before1, c.Ef));
     return _mm256_or_si256(_mm256_or_si256(outOfRange, misplaced), privateUse);
 }
 
@@ -245,13 +262,14 @@ AVX2_FUNCTION __m256i Utf8Faults32(__m256i bytes, __m256i before1, __m256i befor
         std::memcpy(head + 3, p, 32);
         at = head + 3;
     }
+    const ScanConstants32 c = MakeScanConstants32();
     __m256i faults = _mm256_setzero_si256(), highest = _mm256_setzero_si256();
     unsigned lastHigh = 0;
     for (; end - q >= 32; q += 32, at = q) {
         const __m256i bytes = Bytes32(at);
-        unsigned ends = Marks32(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, Every32('\r')), bytes));
+        unsigned ends = Marks32(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, c.Cr), bytes));
         if (ends != 0)
-            ends = Marks32(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, Every32('\r')), _mm256_cmpeq_epi8(bytes, Every32('\n'))),
+            ends = Marks32(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, c.Cr), _mm256_cmpeq_epi8(bytes, c.Lf)),
                                            _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())));
         const unsigned high = Marks32(bytes);
         if (ends != 0) {
@@ -259,7 +277,7 @@ AVX2_FUNCTION __m256i Utf8Faults32(__m256i bytes, __m256i before1, __m256i befor
             const unsigned taken = (ends & -ends) * 2 - 1;
             bool refuted = false, wide = false;
             if (((high & taken) | lastHigh) != 0) {
-                const __m256i blockFaults = Utf8Faults32(bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3));
+                const __m256i blockFaults = Utf8Faults32(c, bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3));
                 refuted = (~Marks32(_mm256_cmpeq_epi8(blockFaults, _mm256_setzero_si256())) & taken) != 0;
                 wide = (Marks32(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, Every32(0xE0)), bytes)) & taken) != 0;
             }
@@ -269,7 +287,7 @@ AVX2_FUNCTION __m256i Utf8Faults32(__m256i bytes, __m256i before1, __m256i befor
                     (high & taken) != 0 || Marks32(highest) != 0};
         }
         if ((high | lastHigh) != 0) {
-            faults = _mm256_or_si256(faults, Utf8Faults32(bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3)));
+            faults = _mm256_or_si256(faults, Utf8Faults32(c, bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3)));
             highest = _mm256_max_epu8(highest, bytes);
         }
         lastHigh = high;
@@ -403,8 +421,9 @@ Utf8Scan WidestUtf8Scan()
 
 // A CP932 or UTF-8 text's lines: its bytes as they stand, each line cut
 // to what its item can use in either encoding, and the UTF-8 evidence
-// taken line by line, in the pass that finds the line's end while the
-// evidence heeds anything.
+// taken line by line while each line's bytes are still in the cache: once
+// a byte past ASCII has come, in the pass that finds the line's end, until
+// the evidence is refuted.
 class ListTextReader::Bytes {
 public:
     static constexpr size_t UnitBytes = 1;
@@ -417,15 +436,18 @@ public:
         Utf8Evidence& evidence = FReader.FEvidence;
         bool nonAscii = false;
         const char* stop;
-        if (evidence.Heeds(false)) {
+        if (FReader.FNonAscii && evidence.Heeds(false)) {
             // Between FChecked and the line, only line breaks.
             Examine(p, true);
             stop = evidence.AddLine(p, end, FBegin, nonAscii);
             FChecked = stop;
         } else {
+            // ASCII alone so far, or refuted: the plain search is the
+            // fastest, and a line past ASCII is taken after it.
             uint64_t seen = 0;
             stop = FindLineEnd(p, end, seen);
             nonAscii = seen != 0;
+            Examine(stop, !nonAscii);
         }
         FReader.Keep(p, static_cast<size_t>(stop - p), MaxLineTextBytes);
         FReader.FNonAscii = FReader.FNonAscii || nonAscii;
