@@ -1,8 +1,9 @@
 // The list reader on any bytes: cut into pieces as a file is read, the
 // text must give the same items as whole, and every item must keep the
 // item rules (at most MaxLineBytes bytes, no CP932 lead byte left alone at
-// its end, no line break inside). The UTF-8 evidence, taken in blocks, must
-// find what a character-by-character reading finds; and the same bytes as
+// its end, no line break inside). The UTF-8 evidence, taken in blocks by
+// every scan the processor has, must find what a character-by-character
+// reading finds, and the reader read the same with each; and the same bytes as
 // UTF-16 (after a mark) must read as their UTF-8 would.
 #include "fuzz/FuzzInput.h"
 #include "platform/ListText.h"
@@ -74,10 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     RequireSame(reader.Finish(), whole);
 
-    Utf8Evidence evidence;
-    for (std::size_t at = 0; at < text.size(); at += pieceLength)
-        evidence.Add(text.substr(at, pieceLength));
-    Require(evidence.IsUtf8() == testing_support::IsUtf8ByTheRule(text));
+    const bool utf8 = testing_support::IsUtf8ByTheRule(text);
+    ListTextReader plainReader(maxLines, Utf8Scan::Characters);
+    plainReader.Add(text);
+    const ListLines plain = plainReader.Finish();
+    for (auto scan = Utf8Scan::Characters; scan <= WidestUtf8Scan(); scan = static_cast<Utf8Scan>(static_cast<int>(scan) + 1)) {
+        Utf8Evidence evidence(scan);
+        for (std::size_t at = 0; at < text.size(); at += pieceLength)
+            evidence.Add(text.substr(at, pieceLength));
+        Require(evidence.IsUtf8() == utf8);
+        ListTextReader scanReader(maxLines, scan);
+        scanReader.Add(text);
+        RequireSame(scanReader.Finish(), plain);
+    }
 
     const std::string utf16 = (maxLines % 2 == 0 ? "\xFE\xFF" : "\xFF\xFE") + std::string(text);
     const ListLines wholeUtf16 = SplitListText(utf16, maxLines);

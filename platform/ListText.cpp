@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 is used where the processor has it, in functions compiled for it
+// alone.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LIST_TEXT_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace vcl {
 namespace {
@@ -161,6 +167,141 @@ const char* CheckUtf8Blocks(const char* p, const char* end, bool& refuted, bool&
 }
 #endif
 
+#if defined(LIST_TEXT_AVX2)
+// What a scan of a line found.
+struct LineScan {
+    const char* Stop;     // the line's end, or where the blocks ended
+    const char* Checked;  // how far the evidence is taken: a character edge
+    bool Ended;           // Stop is a CR, LF or NUL
+    bool Refuted;
+    bool Wide;
+    bool NonAscii;
+};
+
+#define AVX2_FUNCTION [[gnu::target("avx2"), gnu::always_inline]] inline
+
+AVX2_FUNCTION __m256i Bytes32(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+AVX2_FUNCTION unsigned Marks32(__m256i bytes) { return static_cast<unsigned>(_mm256_movemask_epi8(bytes)); }
+
+AVX2_FUNCTION __m256i Every32(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+
+// A table of sixteen bytes for _mm256_shuffle_epi8, in both lanes.
+AVX2_FUNCTION __m256i Table32(const unsigned char (&table)[16])
+{
+    const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    return _mm256_broadcastsi128_si256(lane);
+}
+
+// The look-up tables. A byte after a lead byte is out of its lead's range
+// where all three tables share a bit: one bit for each lead (or set of
+// leads, by their two halves) and the high halves of the bytes that must
+// not follow it:
+//   01 C0 C1 then 8 to B (overlong)       10 EE then 8 to B (private use)
+//   02 C2 then 8 or 9 (C1 controls)        20 F0 then 8 (overlong)
+//   04 E0 EF then 8 or 9 (overlong; EF:    40 F3 then B (plane 15)
+//      private use)                        80 F4 to FF then 8 to B (plane 16,
+//   08 ED then A or B (surrogates)            past U+10FFFF, no lead at all)
+// EF A0 to EF A3 (the rest of the private-use area) is checked apart.
+constexpr unsigned char LeadHighHalf[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0, 0x1C, 0xE0};
+constexpr unsigned char LeadLowHalf[16] = {0x25, 0x01, 0x02, 0x40, 0x80, 0x80, 0x80, 0x80,
+                                           0x80, 0x80, 0x80, 0x80, 0x80, 0x88, 0x90, 0x84};
+constexpr unsigned char NextHighHalf[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xB7, 0x97, 0x99, 0xD9, 0, 0, 0, 0};
+
+// What the loop of a scan compares with. Their values are hidden from the
+// compiler once made: it would otherwise make each again from an immediate
+// in every pass (three instructions), where it can read one kept on the
+// stack as an operand.
+struct ScanConstants32 {
+    __m256i Half, LeadHigh, LeadLow, NextHigh, Bf, Df, Ef, A3, Cr, Lf;
+};
+[[gnu::target("avx2")]] ScanConstants32 MakeScanConstants32()
+{
+    ScanConstants32 constants{Every32(0x0F), Table32(LeadHighHalf), Table32(LeadLowHalf), Table32(NextHighHalf),
+                              Every32(0xBF), Every32(0xDF),        Every32(0xEF),       Every32(0xA3),
+                              Every32('\r'), Every32('\n')};
+    for (__m256i* constant : {&constants.Half, &constants.LeadHigh, &constants.LeadLow, &constants.NextHigh, &constants.Bf,
+                              &constants.Df, &constants.Ef, &constants.A3, &constants.Cr, &constants.Lf})
+        __asm__("" : "+m"(*constant));
+    return constants;
+}
+
+// The bytes of a block that break the rule, given the three bytes before
+// each (before1 the nearest): not zero where one does.
+AVX2_FUNCTION __m256i Utf8Faults32(const ScanConstants32& c, __m256i bytes, __m256i before1, __m256i before2, __m256i before3)
+{
+    const __m256i leadHigh = _mm256_shuffle_epi8(c.LeadHigh, _mm256_and_si256(_mm256_srli_epi16(before1, 4), c.Half));
+    const __m256i leadLow = _mm256_shuffle_epi8(c.LeadLow, _mm256_and_si256(before1, c.Half));
+    const __m256i nextHigh = _mm256_shuffle_epi8(c.NextHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), c.Half));
+    const __m256i outOfRange = _mm256_and_si256(_mm256_and_si256(leadHigh, leadLow), nextHigh);
+    // A byte continues a sequence exactly where a lead byte announces one:
+    // C0 and up one byte on, E0 and up two, F0 and up three. As signed
+    // bytes, all but 80 to BF are above BF.
+    const __m256i notContinuation = _mm256_cmpgt_epi8(bytes, c.Bf);
+    const __m256i announced = _mm256_or_si256(_mm256_or_si256(_mm256_subs_epu8(before1, c.Bf), _mm256_subs_epu8(before2, c.Df)),
+                                              _mm256_subs_epu8(before3, c.Ef));
+    const __m256i misplaced = _mm256_xor_si256(notContinuation, _mm256_cmpeq_epi8(announced, _mm256_setzero_si256()));
+    // EF 80 to EF A3: as signed bytes, all but 80 to A3 are above A3.
+    const __m256i privateUse = _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, c.A3), _mm256_cmpeq_epi8(before1, c.Ef));
+    return _mm256_or_si256(_mm256_or_si256(outOfRange, misplaced), privateUse);
+}
+
+// Looks for the first CR, LF or NUL from p, a character edge where nothing
+// before is refuted or cut, thirty-two bytes at a time while thirty-two are
+// left, and checks the UTF-8 evidence of the bytes up to it (the line end
+// included: a sequence it cuts is refuted). Each block is checked with the
+// three bytes before it, read from the text where they are readable (from
+// `readable` on); at p they can only end a character, so where they are not
+// readable, zeros stand for them. A block of ASCII after one of ASCII is not
+// checked.
+[[gnu::target("avx2")]] LineScan ScanLineAvx2(const char* p, const char* end, const char* readable)
+{
+    alignas(32) char head[3 + 32] = {};
+    const char* q = p;
+    const char* at = p;  // the block's bytes, after the three before them
+    if (p - readable < 3 && end - p >= 32) {
+        std::memcpy(head + 3, p, 32);
+        at = head + 3;
+    }
+    const ScanConstants32 c = MakeScanConstants32();
+    __m256i faults = _mm256_setzero_si256(), highest = _mm256_setzero_si256();
+    unsigned lastHigh = 0;
+    for (; end - q >= 32; q += 32, at = q) {
+        const __m256i bytes = Bytes32(at);
+        unsigned ends = Marks32(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, c.Cr), bytes));
+        if (ends != 0)
+            ends = Marks32(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, c.Cr), _mm256_cmpeq_epi8(bytes, c.Lf)),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())));
+        const unsigned high = Marks32(bytes);
+        if (ends != 0) {
+            // Only the bytes up to the line's end count.
+            const unsigned taken = (ends & -ends) * 2 - 1;
+            bool refuted = false, wide = false;
+            if (((high & taken) | lastHigh) != 0) {
+                const __m256i blockFaults = Utf8Faults32(c, bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3));
+                refuted = (~Marks32(_mm256_cmpeq_epi8(blockFaults, _mm256_setzero_si256())) & taken) != 0;
+                wide = (Marks32(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, Every32(0xE0)), bytes)) & taken) != 0;
+            }
+            const char* const stop = q + std::countr_zero(ends);
+            return {stop, stop, true, refuted || !_mm256_testz_si256(faults, faults),
+                    wide || Marks32(_mm256_cmpeq_epi8(_mm256_max_epu8(highest, Every32(0xE0)), highest)) != 0,
+                    (high & taken) != 0 || Marks32(highest) != 0};
+        }
+        if ((high | lastHigh) != 0) {
+            faults = _mm256_or_si256(faults, Utf8Faults32(c, bytes, Bytes32(at - 1), Bytes32(at - 2), Bytes32(at - 3)));
+            highest = _mm256_max_epu8(highest, bytes);
+        }
+        lastHigh = high;
+    }
+    // A lead byte among the last block's last three whose sequence runs
+    // past it is taken again with its rest.
+    const auto last = [&](int back) { return static_cast<unsigned char>(q[-back]); };
+    const char* const checked = q == p ? q : q - (last(1) >= 0xC0 ? 1 : last(2) >= 0xE0 ? 2 : last(3) >= 0xF0 ? 3 : 0);
+    return {q, checked, false, !_mm256_testz_si256(faults, faults),
+            Marks32(_mm256_cmpeq_epi8(_mm256_max_epu8(highest, Every32(0xE0)), highest)) != 0, Marks32(highest) != 0};
+}
+#undef AVX2_FUNCTION
+#endif
+
 // C1 controls, the private-use area, and the private-use planes 15 and 16.
 bool IsControlOrPrivateUse(char32_t c)
 {
@@ -196,8 +337,18 @@ void Utf8Evidence::Add(std::string_view piece)
         }
     }
     while (p < end && !refuted) {
+#if defined(LIST_TEXT_AVX2)
+        if (FScan == Utf8Scan::Avx2 && end - p >= 32) {
+            // Line ends are ASCII: the scan goes on after them.
+            const LineScan scan = ScanLineAvx2(p, end, piece.data());
+            refuted = scan.Refuted;
+            wide = wide || scan.Wide;
+            p = scan.Ended ? scan.Stop + 1 : scan.Checked;
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
-        if (end - p >= 16) {
+        if (FScan != Utf8Scan::Characters && end - p >= 16) {
             p = CheckUtf8Blocks(p, end, refuted, wide);
             continue;
         }
@@ -230,24 +381,76 @@ void Utf8Evidence::Add(std::string_view piece)
     FWide = wide;
 }
 
+const char* Utf8Evidence::AddLine(const char* p, const char* end, [[maybe_unused]] const char* readable, bool& nonAscii)
+{
+    const char* checkFrom = p;
+#if defined(LIST_TEXT_AVX2)
+    if (FScan == Utf8Scan::Avx2 && FCutLength == 0 && !FRefuted) {
+        const LineScan scan = ScanLineAvx2(p, end, readable);
+        FRefuted = scan.Refuted;
+        FWide = FWide || scan.Wide;
+        nonAscii = nonAscii || scan.NonAscii;
+        if (scan.Ended)
+            return scan.Stop;
+        checkFrom = scan.Checked;
+        p = scan.Stop;
+    }
+#endif
+    uint64_t seen = 0;
+    const char* const stop = FindLineEnd(p, end, seen);
+    nonAscii = nonAscii || seen != 0;
+    // ASCII after a character edge shows nothing.
+    if (seen != 0 || checkFrom != p || FCutLength != 0)
+        Add(std::string_view(checkFrom, static_cast<size_t>(stop - checkFrom)));
+    return stop;
+}
+
+Utf8Scan WidestUtf8Scan()
+{
+#if defined(LIST_TEXT_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return Utf8Scan::Avx2;
+#endif
+#if defined(__SSE2__)
+    return Utf8Scan::Sse2;
+#else
+    return Utf8Scan::Characters;
+#endif
+}
+
 // A CP932 or UTF-8 text's lines: its bytes as they stand, each line cut
 // to what its item can use in either encoding, and the UTF-8 evidence
-// taken line by line while each line's bytes are still in the cache.
+// taken line by line while each line's bytes are still in the cache: once
+// a byte past ASCII has come, in the pass that finds the line's end, until
+// the evidence is refuted.
 class ListTextReader::Bytes {
 public:
     static constexpr size_t UnitBytes = 1;
-    Bytes(ListTextReader& reader, const char* begin) : FReader(reader), FChecked(begin) {}
+    Bytes(ListTextReader& reader, const char* begin) : FReader(reader), FBegin(begin), FChecked(begin) {}
     static char16_t At(const char* p) { return static_cast<unsigned char>(*p); }
     // Takes the open line up to its end, or the end of the piece; returns
     // where it stopped.
     const char* Take(const char* p, const char* end)
     {
-        uint64_t seen = 0;
-        const char* const stop = FindLineEnd(p, end, seen);
+        Utf8Evidence& evidence = FReader.FEvidence;
+        bool nonAscii = false;
+        const char* stop;
+        if (FReader.FNonAscii && evidence.Heeds(false)) {
+            // Between FChecked and the line, only line breaks.
+            Examine(p, true);
+            stop = evidence.AddLine(p, end, FBegin, nonAscii);
+            FChecked = stop;
+        } else {
+            // ASCII alone so far, or refuted: the plain search is the
+            // fastest, and a line past ASCII is taken after it.
+            uint64_t seen = 0;
+            stop = FindLineEnd(p, end, seen);
+            nonAscii = seen != 0;
+            Examine(stop, !nonAscii);
+        }
         FReader.Keep(p, static_cast<size_t>(stop - p), MaxLineTextBytes);
-        // Between FChecked and the line, only line breaks.
-        Examine(stop, seen == 0);
-        FReader.FNonAscii = FReader.FNonAscii || seen != 0;
+        FReader.FNonAscii = FReader.FNonAscii || nonAscii;
         return stop;
     }
     // Hands what is left up to `to` to the evidence.
@@ -260,6 +463,7 @@ public:
 
 private:
     ListTextReader& FReader;
+    const char* FBegin;    // the piece's first byte
     const char* FChecked;  // where the evidence has got to
 };
 

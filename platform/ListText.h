@@ -137,12 +137,29 @@ struct ListLines {
     bool MoreLines = false;
 };
 
+// How the UTF-8 evidence goes over the bytes: a character at a time (runs
+// of ASCII a word at a time); sixteen bytes at a time with SSE2 (always
+// there on x86-64); or thirty-two at a time with AVX2, each byte checked by
+// three table look-ups (on the lead byte before it, split in its two
+// halves, and on its own high half), in the same pass that looks for the
+// line's end. The order is from the narrowest up.
+enum class Utf8Scan : uint8_t { Characters, Sse2, Avx2 };
+// The widest scan this processor has (decided once, at the first call).
+Utf8Scan WidestUtf8Scan();
+
 // What a text seen piece by piece shows of being UTF-8, by the rule above.
-// Sixteen bytes are checked at a time where SSE2 is there (always on
-// x86-64), a character at a time elsewhere and at the ends of pieces.
+// Every scan finds the same; the ends of pieces, and a sequence cut by
+// one, go a character at a time.
 class Utf8Evidence {
 public:
+    // `scan` is at most WidestUtf8Scan().
+    explicit Utf8Evidence(Utf8Scan scan = WidestUtf8Scan()) : FScan(scan) {}
     void Add(std::string_view piece);
+    // Finds the first CR, LF or NUL in [p, end), or end, taking the bytes
+    // before it as Add would. Bytes from `readable` on may be read (p is
+    // not before it); `nonAscii` is set when a byte past ASCII was passed
+    // (or maybe one of the few after the line's end).
+    const char* AddLine(const char* p, const char* end, const char* readable, bool& nonAscii);
     bool IsUtf8() const { return !FRefuted && FCutLength == 0 && FWide; }
     // Whether a piece can change what it shows: none can once it is
     // refuted, and one of ASCII alone only by ending a sequence cut at the
@@ -150,6 +167,7 @@ public:
     bool Heeds(bool asciiOnly) const { return !FRefuted && (!asciiOnly || FCutLength != 0); }
 
 private:
+    Utf8Scan FScan;
     bool FRefuted = false;  // malformed, or a control or private-use character
     bool FWide = false;     // a character of three or four bytes
     // A sequence cut by the end of the last piece, waiting for its rest.
@@ -159,7 +177,10 @@ private:
 
 class ListTextReader {
 public:
-    explicit ListTextReader(size_t maxLines) : FMaxLines(maxLines) {}
+    // The evidence is taken with `scan` (tests compare them).
+    explicit ListTextReader(size_t maxLines, Utf8Scan scan = WidestUtf8Scan()) : FMaxLines(maxLines), FEvidence(scan)
+    {
+    }
     // Takes the next piece of the text. False once no more is wanted: the
     // text has ended at a NUL, or a line past the last one taken has begun.
     bool Add(std::string_view piece);

@@ -280,39 +280,90 @@ TEST(ListTextReader, ATextInPiecesOfAnySizeReadsAsAWhole)
     }
 }
 
-// The evidence is checked sixteen bytes at a time where it can: it must
-// find what a character-by-character reading finds, with characters (and
-// broken ones) at the edges of the rule put at every distance from the
-// edges of those blocks, and the text in pieces of any size.
-TEST(Utf8Evidence, TheSameInBlocksAsCharacterByCharacter)
+// Characters at the edges of the UTF-8 rule, and broken ones: ranges of
+// second bytes, overlong forms, surrogates, controls, private use, bytes
+// that start nothing, sequences cut short.
+const std::string Utf8Edges[] = {
+    "\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
+    "\xED\xA0\x80", "\xEE\x80\x80", "\xEE\xBF\xBF", "\xEF\x80\x80", "\xEF\x9F\xBF", "\xEF\xA0\x80",
+    "\xEF\xA3\xBF", "\xEF\xA4\x80", "\xEF\xBB\xBF", "\xEF\xBF\xBF", "\xE1\x80\x80", "\xF0\x90\x80\x80",
+    "\xF0\x8F\xBF\xBF", "\xF1\x80\x80\x80", "\xF3\xAF\xBF\xBF", "\xF3\xB0\x80\x80", "\xF4\x80\x80\x80",
+    "\xF4\x90\x80\x80", "\xF5\x80", "\xF8\x80\x80\x80", "\xFF", "\xC0\x80", "\xC1\xBF", "\x80", "\xBF",
+    "\xE3\x81", "\xF0\x9F\x9A", "\xE3\x81\x81\x81", "\xC3\xA9\xBF",
+};
+
+// A text of ASCII runs, kana and edges, each at any distance from the
+// edges of the blocks a scan takes, with `breaks` (line breaks, a NUL)
+// between some.
+std::string Utf8EdgesText(std::mt19937& generator, std::string_view breaks)
 {
-    const std::string edges[] = {
-        "\xC2\x80", "\xC2\x9F", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
-        "\xED\xA0\x80", "\xEE\x80\x80", "\xEF\xA3\xBF", "\xEF\xA4\x80", "\xEF\xBB\xBF", "\xEF\xBF\xBF",
-        "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF3\xAF\xBF\xBF", "\xF3\xB0\x80\x80", "\xF4\x80\x80\x80",
-        "\xF4\x90\x80\x80", "\xF5\x80", "\xFF", "\xC0\x80", "\xC1\xBF", "\x80", "\xBF", "\xE3\x81", "\xF0\x9F\x9A",
-    };
+    std::string text;
+    for (size_t n = 1 + generator() % 6; n > 0; --n) {
+        text += std::string(generator() % 34, 'a');
+        text += generator() % 3 != 0 ? BusUtf8 : Utf8Edges[generator() % std::size(Utf8Edges)];
+        if (!breaks.empty() && generator() % 3 == 0)
+            text += breaks[generator() % breaks.size()];
+    }
+    return text + std::string(generator() % 20, 'b');
+}
+
+// Every scan of the evidence must find what a character-by-character
+// reading finds, with the text in pieces of any size.
+TEST(Utf8Evidence, EveryScanFindsWhatTheRuleFinds)
+{
     std::mt19937 generator(3);
     int utf8 = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        for (size_t n = 1 + generator() % 6; n > 0; --n) {
-            text += std::string(generator() % 34, 'a');
-            text += generator() % 3 != 0 ? BusUtf8 : edges[generator() % std::size(edges)];
-        }
-        text += std::string(generator() % 20, 'b');
+        const std::string text = Utf8EdgesText(generator, i % 2 == 0 ? "" : std::string_view("\r\n\0", 3));
         const bool expected = testing_support::IsUtf8ByTheRule(text);
         utf8 += expected;
-        for (size_t piece : {text.size(), size_t{1} + generator() % 40}) {
-            Utf8Evidence evidence;
-            for (size_t at = 0; at < text.size(); at += piece)
-                evidence.Add(std::string_view(text).substr(at, piece));
-            ASSERT_EQ(evidence.IsUtf8(), expected) << "pieces of " << piece << ", " << testing::PrintToString(text);
+        const size_t piece = 1 + generator() % 40;
+        for (auto scan = Utf8Scan::Characters; scan <= WidestUtf8Scan(); scan = static_cast<Utf8Scan>(static_cast<int>(scan) + 1)) {
+            for (size_t length : {text.size(), piece}) {
+                Utf8Evidence evidence(scan);
+                for (size_t at = 0; at < text.size(); at += length)
+                    evidence.Add(std::string_view(text).substr(at, length));
+                ASSERT_EQ(evidence.IsUtf8(), expected)
+                    << "scan " << static_cast<int>(scan) << ", pieces of " << length << ", " << testing::PrintToString(text);
+            }
         }
     }
     // Both ways, many times.
     EXPECT_GT(utf8, 4000);
     EXPECT_LT(utf8, 16000);
+}
+
+// The reader takes the evidence in the pass that finds each line's end:
+// every scan must read a text as a character-by-character reading does,
+// the lines past the last one taken having no say, whole and in pieces.
+TEST(ListTextReader, EveryScanReadsAsACharacterAtATime)
+{
+    const auto read = [](std::string_view text, size_t maxLines, Utf8Scan scan, size_t piece) {
+        ListTextReader reader(maxLines, scan);
+        for (size_t at = 0; at < text.size() && reader.Add(text.substr(at, piece)); at += piece) {
+        }
+        return OutcomeOf(reader.Finish());
+    };
+    std::mt19937 generator(5);
+    for (int i = 0; i < 5000; ++i) {
+        // Lines of kana first, so that a scan meets the edges in a line's
+        // pass; now and then a mark, or a long line.
+        std::string text = i % 7 == 0 ? Mark : "";
+        for (size_t n = 1 + generator() % 4; n > 0; --n)
+            text += Repeat(BusUtf8, generator() % 12) + Utf8EdgesText(generator, std::string_view("\r\n\r\n\0", 5)) +
+                    (generator() % 2 == 0 ? "\r\n" : "\n");
+        if (i % 11 == 0)
+            text += Repeat(BusUtf8 + "a", 2000);
+        const size_t maxLines = 1 + generator() % 8;
+        const size_t piece = 1 + generator() % 100;
+        const Outcome expected = read(text, maxLines, Utf8Scan::Characters, text.size());
+        for (auto scan = Utf8Scan::Sse2; scan <= WidestUtf8Scan(); scan = static_cast<Utf8Scan>(static_cast<int>(scan) + 1)) {
+            ASSERT_EQ(read(text, maxLines, scan, text.size()), expected)
+                << "scan " << static_cast<int>(scan) << ", " << maxLines << " lines, " << testing::PrintToString(text);
+            ASSERT_EQ(read(text, maxLines, scan, piece), expected)
+                << "scan " << static_cast<int>(scan) << ", pieces of " << piece << ", " << testing::PrintToString(text);
+        }
+    }
 }
 
 // UTF-16 is converted to CP932 directly, as its lines are cut: it must
