@@ -3,8 +3,8 @@
 #include "platform/Cp932Table.h"
 #include "platform/Utf8.h"
 
-#include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <memory>
 
 namespace vcl {
@@ -72,6 +72,23 @@ Sought SoughtBytes(std::string_view text, TextForm form)
     return sought;
 }
 
+// How many bytes two texts have alike from their start, up to `length`;
+// eight compared at a time (the first byte of a word, in memory order,
+// where their difference has a bit set is the first that differs).
+size_t AlikeLength(const char* one, const char* other, size_t length)
+{
+    size_t at = 0;
+    for (uint64_t first, second; length - at >= 8; at += 8) {
+        std::memcpy(&first, one + at, 8);
+        std::memcpy(&second, other + at, 8);
+        if (first != second)
+            return at + FirstMarkedByte(first ^ second);
+    }
+    while (at < length && one[at] == other[at])
+        ++at;
+    return at;
+}
+
 // Whether a tag character starts at `at` of an item's held bytes.
 bool TagAt(std::string_view bytes, size_t at, TextForm form)
 {
@@ -98,16 +115,19 @@ int FindListItem(const ListItems& items, const AnsiString& text)
     }
     const Sought sought = SoughtBytes(wanted, form);
     const std::string_view start = sought.Start;
-    // A conversion past MaxLineBytes is cut to MaxLineBytes - 1 bytes or
-    // MaxLineBytes; a shorter text was not cut from a longer one.
+    // The whole text is sought, and no conversion was cut to it (one past
+    // MaxLineBytes is cut to MaxLineBytes - 1 bytes or MaxLineBytes).
     const bool exact = sought.Whole && wanted.size() + 1 < MaxLineBytes;
     for (size_t i = 0; i < items.Count(); ++i) {
         const std::string_view held = items.HeldBytes(i);
-        // The characters sought are there in order, and maybe others that
-        // convert to nothing among and after them.
-        if (held.size() < start.size())
+        // An item that converts to the text holds the characters sought in
+        // order, maybe with tag characters (four bytes each in either
+        // form) among and after them; when exact, with nothing else.
+        if (held.size() < start.size() || (exact && (held.size() - start.size()) % 4 != 0))
             continue;
-        size_t parted = static_cast<size_t>(std::mismatch(start.begin(), start.end(), held.begin()).first - start.begin());
+        // Where its bytes part from those sought, a tag starts (a whole
+        // unit, in UTF-16).
+        size_t parted = AlikeLength(start.data(), held.data(), start.size());
         if (form != TextForm::Utf8)
             parted &= ~size_t{1};
         if ((parted < start.size() || (exact && held.size() > start.size())) && !TagAt(held, parted, form))
