@@ -6,6 +6,7 @@
 // Run: build/bench/tokotoko_bench --benchmark_filter=List
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
+#include "platform/ListLookup.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -170,6 +171,51 @@ void BM_IconvShownText(benchmark::State& state, Encoding encoding)
 BENCHMARK_CAPTURE(BM_IconvShownText, ascii, Encoding::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IconvShownText, cp932, Encoding::Cp932)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IconvShownText, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+
+// A full list whose last item is found nowhere before it (in the list
+// above, an item's text comes again every 1984 lines): its last line ends
+// in a '!'.
+const vcl::ListItems& LookupItemsOf(Encoding encoding)
+{
+    static vcl::ListItems items[4];
+    vcl::ListItems& made = items[static_cast<int>(encoding)];
+    if (made.Count() == 0) {
+        std::string text = Text(encoding);
+        const std::string mark = encoding == Encoding::Utf16 ? std::string("!\0", 2) : "!";
+        text.insert(text.size() - 2 * mark.size(), mark);
+        made = vcl::SplitListText(text, vcl::TStrings::MaxItems).Items;
+    }
+    return made;
+}
+
+// Looking the last item up, as typing its text into a combo box does.
+void BM_ListLookup(benchmark::State& state, Encoding encoding)
+{
+    const vcl::ListItems& items = LookupItemsOf(encoding);
+    const vcl::AnsiString last = items.Item(items.Count() - 1);
+    for (auto _ : state)
+        if (vcl::FindListItem(items, last) != static_cast<int>(items.Count()) - 1)
+            state.SkipWithError("the last item not found");
+}
+BENCHMARK_CAPTURE(BM_ListLookup, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListLookup, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
+
+// The same by converting each item in turn until one is the text, the way
+// the lookup went before (passing over a UTF-8 item of fewer bytes than
+// the text, which cannot convert to it).
+void BM_ListLookupConvertingEach(benchmark::State& state, Encoding encoding)
+{
+    const vcl::ListItems& items = LookupItemsOf(encoding);
+    const vcl::AnsiString last = items.Item(items.Count() - 1);
+    for (auto _ : state) {
+        size_t i = 0;
+        while ((encoding == Encoding::Utf8 && items.HeldBytes(i).size() < last.Bytes().size()) || items.Item(i) != last)
+            ++i;
+        benchmark::DoNotOptimize(i);
+    }
+}
+BENCHMARK_CAPTURE(BM_ListLookupConvertingEach, utf8, Encoding::Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListLookupConvertingEach, utf16, Encoding::Utf16)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFullListFile(benchmark::State& state)
 {

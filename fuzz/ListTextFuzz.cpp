@@ -1,11 +1,13 @@
 // The list reader on any bytes: cut into pieces as a file is read, the
 // text must give the same items as whole, and every item must keep the
 // item rules (at most MaxLineBytes bytes, no CP932 lead byte left alone at
-// its end, no line break inside). The UTF-8 evidence, taken in blocks by
-// every scan the processor has, must find what a character-by-character
-// reading finds, and the reader read the same with each; and the same bytes as
+// its end, no line break inside), and be found by the lookup as by
+// converting every item. The UTF-8 evidence, taken in blocks by every scan
+// the processor has, must find what a character-by-character reading
+// finds, and the reader read the same with each; and the same bytes as
 // UTF-16 (after a mark) must read as their UTF-8 would.
 #include "fuzz/FuzzInput.h"
+#include "platform/ListLookup.h"
 #include "platform/ListText.h"
 #include "tests/support/TextRules.h"
 
@@ -43,7 +45,17 @@ void CheckItem(const AnsiString& item)
     }
 }
 
-// Each item keeps the rules, and shows as its CP932 decodes.
+// The first item whose CP932 is `text`, each converted in turn; or -1.
+int FirstConverted(const ListItems& items, const AnsiString& text)
+{
+    for (std::size_t i = 0; i < items.Count(); ++i)
+        if (items.Item(i) == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Each item keeps the rules, shows as its CP932 decodes, and is found by
+// the lookup where converting every item in turn finds it.
 void CheckItems(const ListItems& items)
 {
     for (std::size_t i = 0; i < items.Count(); ++i) {
@@ -52,7 +64,9 @@ void CheckItems(const ListItems& items)
         std::u16string shown(items.ShownRoom(i), u'\0');
         shown.resize(items.ShownText(i, shown.data()));
         Require(shown == item.ToUtf16());
-        Require(items.IndexOf(item) <= static_cast<int>(i) && items.IndexOf(item) >= 0);
+        Require(FindListItem(items, item) == FirstConverted(items, item));
+        const AnsiString half(Cp932Prefix(item.Bytes(), item.Bytes().size() / 2));
+        Require(FindListItem(items, half) == FirstConverted(items, half));
     }
 }
 

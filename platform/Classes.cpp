@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include "platform/ListFile.h"
+#include "platform/ListLookup.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ AnsiString TStrings::Strings(int i) const
     return i >= 0 && i < Count() ? FItems->Item(static_cast<size_t>(i)) : AnsiString();
 }
 
-int TStrings::IndexOf(const AnsiString& s) const { return FItems->IndexOf(s); }
+int TStrings::IndexOf(const AnsiString& s) const { return FindListItem(*FItems, s); }
 
 ListItems& TStrings::Writable()
 {

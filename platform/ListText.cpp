@@ -794,25 +794,6 @@ AnsiString ListItems::Item(size_t index) const
     return AnsiString(std::move(text));
 }
 
-int ListItems::IndexOf(const AnsiString& text) const
-{
-    std::string converted;
-    for (size_t i = 0; i < Count(); ++i) {
-        if (FForm == TextForm::Cp932) {
-            if (BytesOf(i) == text.Bytes())
-                return static_cast<int>(i);
-            continue;
-        }
-        // CP932 never takes more bytes than the UTF-8 it comes from.
-        if (FForm == TextForm::Utf8 && BytesOf(i).size() < text.Bytes().size())
-            continue;
-        Cp932Of(i, converted);
-        if (converted == text.Bytes())
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 size_t ListItems::ShownRoom(size_t index) const
 {
     // A CP932 byte makes a unit at the most; converted, an item is cut to

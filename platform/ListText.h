@@ -65,8 +65,9 @@ public:
     size_t Count() const { return FSpans.size(); }
     // The item at an index (less than Count()), in CP932.
     AnsiString Item(size_t index) const;
-    // The first index whose item is `text`, or -1.
-    int IndexOf(const AnsiString& text) const;
+    // The form the items are held in, and an item's bytes as held.
+    TextForm Form() const { return FForm; }
+    std::string_view HeldBytes(size_t index) const { return BytesOf(index); }
     // The item as the UTF-16 a toolkit shows: its CP932 decoded. `out` has
     // room for ShownRoom(index) units; returns the units written.
     size_t ShownText(size_t index, char16_t* out) const;

@@ -136,20 +136,14 @@ public:
     using SimPeer::SimPeer;
     void SetStyle(bool editable, int) override { W().Editable = editable; }
     void SetColor(TColor color) override { RecordColor(color); }
-    void SetItems(TextList items) override
-    {
-        std::vector<AnsiString>& shown = W().Items;
-        shown.clear();
-        for (size_t i = 0; i < items->Count(); ++i)
-            shown.push_back(items->Item(i));
-    }
+    void SetItems(TextList items) override { W().Items = std::move(items); }
     void SetItemIndex(int index) override
     {
         Window& w = W();
         w.ItemIndex = index;
         // A list without an edit field shows the chosen item.
         if (!w.Editable)
-            w.Text = index >= 0 && index < static_cast<int>(w.Items.size()) ? w.Items[index] : AnsiString();
+            w.Text = index >= 0 && static_cast<size_t>(index) < w.ItemCount() ? w.Items->Item(static_cast<size_t>(index)) : AnsiString();
     }
     void SetEditText(const AnsiString& text) override { W().Text = text; }
 };
@@ -316,7 +310,7 @@ bool SimBackend::PressKey(const std::string& name)
 bool SimBackend::Choose(const std::string& name, int index)
 {
     const Window* w = Find(name);
-    if (w && (index < 0 || index >= static_cast<int>(w->Items.size())))
+    if (w && (index < 0 || static_cast<size_t>(index) >= w->ItemCount()))
         return false;
     return Push(name, Input(0, CN_SELECT, static_cast<WPARAM>(index)),
                 [](const Window& w) { return w.What == Kind::ComboBox; });

@@ -59,7 +59,8 @@ public:
         AnsiString Hint;
         FormStyle Style;
         bool Editable = false;
-        std::vector<AnsiString> Items;
+        TextList Items;  // a combo box's: the layer's list itself, held once
+        size_t ItemCount() const { return Items ? Items->Count() : 0; }
         int ItemIndex = -1;
         AnsiString Caption;  // a message box's title
         BeepKind Icon = BeepKind::Default;

@@ -17,8 +17,8 @@ const std::string TimeLines = "07:45\r\n08:10\r\n";
 std::vector<std::string> ItemsUtf8(const vcl::SimBackend::Window& w)
 {
     std::vector<std::string> out;
-    for (const AnsiString& s : w.Items)
-        out.push_back(s.ToUtf8());
+    for (size_t i = 0; i < w.ItemCount(); ++i)
+        out.push_back(w.Items->Item(i).ToUtf8());
     return out;
 }
 
@@ -109,9 +109,9 @@ TEST_F(Startup, MissingTimeFileShowsOneErrorBoxBeforeTheWindow)
     Sim.At(At(7, 0, 5), [&] {
         EXPECT_TRUE(Sim.MessageBoxes().empty());
         EXPECT_TRUE(Sim.Get("Form1").Visible);
-        EXPECT_TRUE(Sim.Get("Form1.ComboBox1").Items.empty());
-        EXPECT_TRUE(Sim.Get("Form1.ComboBox3").Items.empty());
-        EXPECT_EQ(Sim.Get("Form1.ComboBox2").Items.size(), 4u);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").ItemCount(), 0u);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox3").ItemCount(), 0u);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox2").ItemCount(), 4u);
         EXPECT_EQ(Sim.Get("Form1.ComboBox2").ItemIndex, -1);
         EXPECT_EQ(Sim.Text("Form1.Label1"), "今日は00:00発のバスに乗ろう");
         EXPECT_TRUE(DepartTime.IsEmpty());
@@ -190,7 +190,9 @@ TEST_F(Startup, AListThatIsFullReportsItAndKeepsWhatItTook)
         auto boxes = Sim.MessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0]->TextUtf8(), "行を挿入できません.");
-        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Items.size(), 32767u);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").ItemCount(), 32767u);
+        // The combo box shows the layer's list itself: its items are held once.
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Items, Form1->ComboBox1->Items->Shared());
         Sim.Dismiss();
     });
     Run(At(7, 0, 2));

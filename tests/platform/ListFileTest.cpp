@@ -4,6 +4,8 @@
 #include "platform/Application.h"
 #include "platform/Classes.h"
 #include "platform/ListFile.h"
+#include "platform/Cp932Table.h"
+#include "platform/ListLookup.h"
 #include "platform/SysUtils.h"
 #include "tests/support/SimProgram.h"
 #include "tests/support/TextRules.h"
@@ -403,9 +405,69 @@ TEST(ListItems, ShowEachItemAsItsCp932Decodes)
             std::u16string shown(items.ShownRoom(i), u'\0');
             shown.resize(items.ShownText(i, shown.data()));
             ASSERT_EQ(shown, items.Item(i).ToUtf16()) << i;
-            const int found = items.IndexOf(items.Item(i));
+            const int found = FindListItem(items, items.Item(i));
             ASSERT_TRUE(found >= 0 && found <= static_cast<int>(i) && items.Item(static_cast<size_t>(found)) == items.Item(i)) << i;
         }
+    }
+}
+
+// Looking an item up converts only the items whose held bytes could
+// become the text, and must find what converting every item in turn finds:
+// for items where different bytes convert to the same CP932 (characters
+// CP932 lacks, malformed UTF-8 and lone surrogates all '?'; characters that
+// share a code; tag characters, which become nothing; conversions cut at
+// MaxLineBytes) and texts with such codes, in UTF-8 and UTF-16 lists.
+TEST(ListItems, LookingUpFindsWhatConvertingEveryItemFinds)
+{
+    const std::u16string longKana = Repeat16(u"あ", 2047);
+    const std::u16string lines[] = {
+        u"バス", u"バス停", u"バス", u"07:45", u"", u"ｶﾀｶﾅ",
+        // 0x81CA, 0x8160, 0x815C, 0x817C, 0x5C and 0x7E have two characters each.
+        u"\u00AC", u"\uFFE2", u"\u301C", u"\uFF5E", u"\u2014", u"\u2015", u"\u2212", u"\uFF0D",
+        u"\u00A5", u"\\", u"\u203E", u"~",
+        // NEC's and IBM's codes for one character: it encodes to one of them.
+        u"\u2252", u"\u2170", u"\uFFE4", u"\u2235",
+        // '?' of a character CP932 lacks, one past the plane, a lone surrogate.
+        u"?", u"a?b", u"caf\u00E9", u"a\U0001F68Cb", u"a\xD800" u"b", u"\xDC00",
+        // Tag characters, before, among and after others, alone.
+        u"バ\U000E0001ス", u"\U000E0041バス", u"バス\U000E0041", u"\U000E0041", u"a\U000E0041\U000E007F",
+        u"\U000E0041\uFF40", u"a\U000E0041\uFF40",  // in UTF-16LE, U+FF40 and the tag start alike
+        // Cut to 4095 bytes, and to 4094 on a character's edge.
+        std::u16string(4096, u'a'), std::u16string(4095, u'a'), std::u16string(4094, u'a'),
+        longKana + u"あ", longKana + u"\U000E0041あい", longKana + u"a", longKana,
+    };
+    std::u16string units;
+    for (const std::u16string& line : lines)
+        units += line + u"\r\n";
+    // Besides, after the mark, malformed UTF-8: a byte that starts nothing,
+    // a cut sequence, a surrogate, an overlong form.
+    const std::string utf8 = testing_support::Utf8OfUtf16(Utf16(units)) + "\xFF\r\na\xE3\x81\r\n\xED\xA0\x80\r\n\xC0\xAF";
+    std::vector<std::string> texts = {"", "?", "??", "a?", "\\", "~", "\x81\xCA", "\x81\x60", "\x87\x90", "\x81\xE0",
+                                      "\xEE\xEF", "\xFA\x40", "\x83", "\x83\x6F\x83", "\x83\x20", std::string("a\0b", 3), "\x81\x4D",
+                                      std::string(4095, 'a'), std::string(4094, 'a'), std::string(4093, 'a')};
+    for (const std::string& text : {utf8, Utf16(units), Utf16(units, true)}) {
+        const ListItems items = SplitListText(text, MaxLines).Items;
+        ASSERT_NE(items.Form(), ListItems::TextForm::Cp932);
+        std::vector<std::string> sought = texts;
+        for (size_t i = 0; i < items.Count(); ++i) {
+            const std::string item = items.Item(i).Bytes();
+            sought.push_back(item);
+            sought.push_back(std::string(Cp932Prefix(item, item.size() / 2)));
+            sought.push_back(std::string(Cp932Prefix(item, item.size() - 1)));
+        }
+        for (const std::string& wanted : sought) {
+            int first = 0;
+            while (first < static_cast<int>(items.Count()) && items.Item(static_cast<size_t>(first)).Bytes() != wanted)
+                ++first;
+            ASSERT_EQ(FindListItem(items, wanted), first == static_cast<int>(items.Count()) ? -1 : first)
+                << testing::PrintToString(wanted) << " in " << static_cast<int>(items.Form());
+        }
+    }
+    // The lookup reads a converted item code by code: no character becomes
+    // a single byte that would lead a pair.
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const uint16_t code = cp932::CodeOf(c);
+        ASSERT_EQ(IsCp932LeadByte(static_cast<unsigned char>(code > 0xFF ? code >> 8 : code)), code > 0xFF) << static_cast<uint32_t>(c);
     }
 }
 
