@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -75,23 +74,9 @@ unsigned WideUnits(__m128i units)
 }
 #endif
 
-// The tables flat, for one look-up a character: what each pair of bytes
-// (lead << 8 | trail) decodes to, 0 for none, and what each character of
-// the plane shows as. Each is made at the first conversion that needs it,
-// from the generated tables' rows; the pages of the pairs' table that no
-// lead byte fills are never touched.
-const char16_t* FlatPairs()
-{
-    static char16_t table[0x10000];
-    [[maybe_unused]] static const bool made = [] {
-        for (unsigned lead = 0; lead < 256; ++lead)
-            if (const uint8_t row = cp932::PairRowOf[lead]; row != 0)
-                std::memcpy(&table[lead << 8], cp932::Pairs[row], sizeof cp932::Pairs[row]);
-        return true;
-    }();
-    return table;
-}
-
+// What each character of the plane shows as, flat, for one look-up a
+// character: made at the first conversion that needs it, from the rows of
+// the generated table.
 const char16_t* FlatShown()
 {
     static char16_t table[0x10000];
@@ -103,24 +88,6 @@ const char16_t* FlatShown()
     return table;
 }
 
-#if defined(__SSE2__)
-// Of the sixteen bytes at p, the run of two-byte characters that starts
-// them, up to eight: their number, and their characters written at `out`
-// (eight units written, those past the run to be written over).
-size_t PairRun(const char* p, const char16_t* pairs, char16_t* out)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i keys = _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));  // lead << 8 | trail
-    __m128i characters = _mm_setzero_si128();
-    [&]<int... Lane>(std::integer_sequence<int, Lane...>) {
-        ((characters = _mm_insert_epi16(characters, pairs[_mm_extract_epi16(keys, Lane)], Lane)), ...);
-    }(std::make_integer_sequence<int, 8>());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
-    const auto none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(characters, _mm_setzero_si128())));
-    return none == 0 ? 8 : static_cast<size_t>(std::countr_zero(none)) / 2;
-}
-#endif
-
 // Decodes CP932 to `at` through the tables: ASCII is widened a block at a
 // time, each other character is handed to `put`. `Unit` is char or
 // char16_t; the output has room, for every byte, for as many units as
@@ -129,7 +96,6 @@ size_t PairRun(const char* p, const char16_t* pairs, char16_t* out)
 template <class Unit, class Put>
 Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
 {
-    const char16_t* const pairs = FlatPairs();
     const char* p = in.data();
     const char* const end = p + in.size();
     while (p < end) {
@@ -145,20 +111,10 @@ Unit* DecodeCp932(std::string_view in, Unit* at, Put put)
             }
             continue;
         }
-        // Two-byte characters come in runs, eight at a time into UTF-16; a
-        // pair whose first byte leads none (ASCII among them) has no
-        // character.
-#if defined(__SSE2__)
-        if constexpr (std::is_same_v<Unit, char16_t>) {
-            for (size_t run = 8; run == 8 && end - p >= 16;) {
-                run = PairRun(p, pairs, at);
-                at += run;
-                p += 2 * run;
-            }
-        }
-#endif
+        // Two-byte characters come in runs; row 0, of the bytes that lead
+        // none (ASCII among them), has no character.
         for (const char* const last = end - 1; p < last;) {
-            const char16_t c = pairs[static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1])];
+            const char16_t c = cp932::Pairs[cp932::PairRowOf[static_cast<unsigned char>(p[0])]][static_cast<unsigned char>(p[1])];
             if (c == 0)
                 break;
             at = put(at, c);
