@@ -76,9 +76,24 @@ size_t Cp932EdgeBefore(std::string_view text, size_t at);
 // room for one unit a byte; returns the units written.
 size_t Cp932ToUtf16(std::string_view bytes, char16_t* out);
 
+// Unicode -> CP932 is one walk over the characters, by one set of rules
+// (those of FromUtf8 and FromUtf16), that writes either the CP932 bytes or
+// the UTF-16 they decode to. Each of these stops before the first
+// character whose bytes would take the CP932 past `maxBytes`, so a text is
+// never cut inside a two-byte character.
+
 // UTF-8 -> CP932 where the text stands, with FromUtf8's result: CP932 never
 // takes more bytes than the UTF-8 it comes from, so the string only shrinks.
-void ConvertUtf8ToCp932(std::string& text);
+void ConvertUtf8ToCp932(std::string& text, size_t maxBytes = std::string::npos);
+// UTF-16 held as bytes in either byte order (an odd last byte is not
+// looked at) -> CP932, with FromUtf16's result.
+std::string Utf16ToCp932(std::string_view units, bool bigEndian, size_t maxBytes);
+// What a toolkit shows of a text once it is CP932: the UTF-16 its CP932
+// decodes to (as ToUtf16 would), made without the bytes. `out` has room for
+// as many units as the text has bytes (UTF-8) or units (UTF-16), or for
+// `maxBytes` units if that is less; returns the units written.
+size_t ShowUtf8AsCp932(std::string_view utf8, size_t maxBytes, char16_t* out);
+size_t ShowUtf16AsCp932(std::string_view units, bool bigEndian, size_t maxBytes, char16_t* out);
 
 }  // namespace vcl
 

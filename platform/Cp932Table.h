@@ -18,6 +18,10 @@
 // trail byte (lead << 8 | trail), or '?' for a character CP932 lacks. Past
 // the plane CP932 has no character ('?'), and the tag characters, which
 // only mark text up, encode to nothing.
+// What a character of the plane shows as once it is CP932 (its code
+// decoded again: '?' for one CP932 lacks, U+FF5E for the wave dash) is
+// ShownPages' entry, at the same place as its code in Pages; whether that
+// code is one byte follows from it (IsSingleByteShown).
 #pragma once
 
 #include <cstddef>
@@ -36,12 +40,18 @@ extern const uint8_t PairRowOf[256];
 extern const char16_t Pairs[PairRows][256];
 extern const uint8_t PageOf[256];
 extern const uint16_t Pages[PageCount][256];
+extern const char16_t ShownPages[PageCount][256];
 
 // U+E0000 to U+E007F.
 constexpr bool IsTagCharacter(char32_t c) { return c >> 7 == 0xE0000 >> 7; }
 
 // The code of a character of the Basic Multilingual Plane.
 inline uint16_t CodeOf(char32_t c) { return Pages[PageOf[c >> 8]][c & 0xFF]; }
+// What that code decodes to.
+inline char16_t ShownOf(char32_t c) { return ShownPages[PageOf[c >> 8]][c & 0xFF]; }
+// Whether a character shown so came from one byte: ASCII ('?' among it,
+// and what the yen sign and the overline become), or half-width katakana.
+constexpr bool IsSingleByteShown(char16_t shown) { return shown < 0x80 || (shown >= 0xFF61 && shown <= 0xFF9F); }
 
 // Writes a code's bytes at `out`, which has room for two; returns the end
 // of what was written. A branch, not a computed step: where the next code

@@ -769,22 +769,17 @@ ListItems::ListItems(const std::vector<AnsiString>& items)
 void ListItems::Cp932Of(size_t index, std::string& text) const
 {
     const std::string_view bytes = BytesOf(index);
-    if (FForm == TextForm::Cp932) {
+    switch (FForm) {
+    case TextForm::Cp932:
         text.assign(bytes);
-        return;
-    }
-    if (FForm == TextForm::Utf8) {
+        break;
+    case TextForm::Utf8:
         text.assign(bytes);
-        ConvertUtf8ToCp932(text);
-    } else {
-        thread_local std::u16string units;
-        units.resize(bytes.size() / 2);
-        for (size_t i = 0; i < units.size(); ++i)
-            units[i] = UnitAt(bytes.data() + 2 * i, FForm == TextForm::Utf16BigEndian);
-        text = AnsiString::FromUtf16(units).Bytes();
+        ConvertUtf8ToCp932(text, MaxLineBytes);
+        break;
+    default:
+        text = Utf16ToCp932(bytes, FForm == TextForm::Utf16BigEndian, MaxLineBytes);
     }
-    // A converted text has no lead byte alone: only the length cuts it.
-    text.resize(ItemLength(text));
 }
 
 AnsiString ListItems::Item(size_t index) const
@@ -796,98 +791,11 @@ AnsiString ListItems::Item(size_t index) const
 
 size_t ListItems::ShownRoom(size_t index) const
 {
-    // A CP932 byte makes a unit at the most; converted, an item is cut to
-    // MaxLineBytes.
+    // A CP932 byte makes a unit at the most, and so does a UTF-16 unit;
+    // converted, an item is cut to MaxLineBytes.
     const size_t bytes = FSpans[index].Length;
-    return FForm == TextForm::Cp932 ? bytes : std::min(FForm == TextForm::Utf8 ? bytes : 2 * bytes, size_t{MaxLineBytes});
+    return FForm == TextForm::Cp932 ? bytes : std::min(FForm == TextForm::Utf8 ? bytes : bytes / 2, size_t{MaxLineBytes});
 }
-
-namespace {
-
-// Writes characters as the UTF-16 of their CP932 item decoded: a character
-// CP932 lacks is '?', a tag character nothing, and the item ends before
-// the character whose bytes would pass MaxLineBytes.
-struct ShownWriter {
-    char16_t* Out;
-    size_t Bytes = 0;  // of CP932 so far
-    // False once the item is full.
-    bool Put(char32_t c)
-    {
-        if (c >= 0x10000 && cp932::IsTagCharacter(c))
-            return true;
-        const uint16_t code = c < 0x10000 ? cp932::CodeOf(c) : uint16_t{'?'};
-        const size_t length = code > 0xFF ? 2 : 1;
-        if (Bytes + length > MaxLineBytes)
-            return false;
-        Bytes += length;
-        *Out++ = code > 0xFF ? cp932::Pairs[cp932::PairRowOf[code >> 8]][code & 0xFF] : cp932::SingleBytes[code];
-        return true;
-    }
-};
-
-// By the rules of ConvertUtf8ToCp932.
-char16_t* ShowUtf8(std::string_view utf8, char16_t* out)
-{
-    ShownWriter writer{out};
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    while (p < end) {
-        if (char32_t c; end - p >= 3 && (c = CommonThreeByteUtf8(p)) != 0) {
-            if (!writer.Put(c))
-                break;
-            p += 3;
-            continue;
-        }
-        const auto lead = static_cast<unsigned char>(*p);
-        if (lead < 0x80) {
-#if defined(__SSE2__)
-            // Sixteen bytes widened, of which the ASCII ones count: what
-            // follows is written over next.
-            if (end - p >= 16 && writer.Bytes + 16 <= MaxLineBytes) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(writer.Out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(writer.Out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
-                const auto marks = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-                const size_t run = marks == 0 ? 16 : static_cast<size_t>(std::countr_zero(marks));
-                writer.Out += run;
-                writer.Bytes += run;
-                p += run;
-                continue;
-            }
-#endif
-            if (!writer.Put(lead))
-                break;
-            ++p;
-            continue;
-        }
-        const size_t length = Utf8LengthOf(lead);
-        const char32_t c = length != 0 && length <= static_cast<size_t>(end - p) ? DecodeUtf8(p, length) : NotAUtf8Character;
-        if (!writer.Put(c == NotAUtf8Character ? '?' : c))
-            break;
-        p += c == NotAUtf8Character ? MalformedUtf8Length(p, end) : length;
-    }
-    return writer.Out;
-}
-
-// By the rules of AnsiString::FromUtf16.
-char16_t* ShowUtf16(std::string_view units, bool bigEndian, char16_t* out)
-{
-    ShownWriter writer{out};
-    const size_t count = units.size() / 2;
-    for (size_t i = 0; i < count; ++i) {
-        const char16_t unit = UnitAt(units.data() + 2 * i, bigEndian);
-        char32_t c = unit;
-        if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(UnitAt(units.data() + 2 * (i + 1), bigEndian)))
-            c = 0x10000 + (char32_t{unit} - 0xD800) * 0x400 + (UnitAt(units.data() + 2 * ++i, bigEndian) - 0xDC00);
-        else if (IsHighSurrogate(unit) || IsLowSurrogate(unit))
-            c = '?';
-        if (!writer.Put(c))
-            break;
-    }
-    return writer.Out;
-}
-
-}  // namespace
 
 size_t ListItems::ShownText(size_t index, char16_t* out) const
 {
@@ -896,9 +804,9 @@ size_t ListItems::ShownText(size_t index, char16_t* out) const
     case TextForm::Cp932:
         return Cp932ToUtf16(bytes, out);
     case TextForm::Utf8:
-        return static_cast<size_t>(ShowUtf8(bytes, out) - out);
+        return ShowUtf8AsCp932(bytes, MaxLineBytes, out);
     default:
-        return static_cast<size_t>(ShowUtf16(bytes, FForm == TextForm::Utf16BigEndian, out) - out);
+        return ShowUtf16AsCp932(bytes, FForm == TextForm::Utf16BigEndian, MaxLineBytes, out);
     }
 }
 

@@ -2,8 +2,9 @@
 // layer's CP932 tables, from glibc's CP932 converter, the one the program
 // has always converted with. Each table holds, byte for byte, what that
 // converter gives for each byte, each pair of bytes and each character of
-// the Basic Multilingual Plane; the characters past it follow two rules the
-// layer writes out (see platform/Cp932Table.h), which this checks.
+// the Basic Multilingual Plane, and what each such character shows as once
+// converted and decoded again; the characters past the plane follow two
+// rules the layer writes out (see platform/Cp932Table.h), which this checks.
 #include "platform/AnsiString.h"
 #include "platform/Cp932Table.h"
 #include "tools/GlibcConverter.h"
@@ -136,6 +137,19 @@ std::string MakeTable()
             pages.push_back(page);
         pageOf[high] = static_cast<uint8_t>(index);
     }
+    // What each character shows as once it is CP932: its code decoded
+    // again, by the tables above; its code's length follows from that.
+    std::vector<std::array<char16_t, 256>> shownPages(pages.size());
+    for (size_t index = 0; index < pages.size(); ++index)
+        for (unsigned low = 0; low < 256; ++low) {
+            const uint16_t code = pages[index][low];
+            const char16_t shown = code > 0xFF ? rows[rowOf[code >> 8]][code & 0xFF] : singleBytes[code];
+            if (code > 0xFF && shown == 0)
+                throw std::runtime_error("a character encodes to a pair that decodes to nothing");
+            if (vcl::cp932::IsSingleByteShown(shown) != (code <= 0xFF))
+                throw std::runtime_error("a character's code has another length than what it shows as tells");
+            shownPages[index][low] = shown;
+        }
     // Past the plane, the rules of platform/Cp932Table.h.
     for (char32_t c = 0x10000; c <= 0x10FFFF; ++c)
         if (CodeOf(encoder, c) != (vcl::cp932::IsTagCharacter(c) ? std::nullopt : std::optional<uint16_t>('?')))
@@ -156,6 +170,8 @@ std::string MakeTable()
     WriteEntries(out, pageOf, 2);
     out << "};\n\nconst uint16_t Pages[PageCount][256] = {\n";
     WriteRows(out, pages);
+    out << "};\n\nconst char16_t ShownPages[PageCount][256] = {\n";
+    WriteRows(out, shownPages);
     out << "};\n\n}  // namespace vcl::cp932\n";
     if (rows.size() != vcl::cp932::PairRows || pages.size() != vcl::cp932::PageCount)
         std::cerr << "make_cp932_table: set PairRows = " << rows.size() << " and PageCount = " << pages.size()

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include "tests/support/GlibcCp932.h"
 
@@ -138,6 +140,48 @@ TEST(Cp932Encoding, Utf16AsItsUtf8)
     };
     for (const auto& l : lone)
         EXPECT_EQ(AnsiString::FromUtf16(l.utf16).Bytes(), l.cp932);
+}
+
+// Unicode to CP932 is one walk that writes the bytes or the UTF-16 they
+// decode to: both, from UTF-8 and from UTF-16 in either byte order, cut
+// at every length, must be the whole text's CP932 cut on a character
+// edge, and its decoding. The text has runs of kana and kanji and of ASCII
+// long enough to be taken sixteen bytes (or eight units) at a time, and
+// characters of one byte, of none, and that CP932 lacks between them.
+TEST(Cp932Encoding, BytesAndShownTextAgreeWhereverCut)
+{
+    const std::u16string utf16 = u"バス電車駅のりば 07:45 éｶ¥€\U000E0041\U0001F68C〜 to the station, platform 2 電車電車電車電車電車電車ｶﾅ！";
+    std::string utf8;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF)
+            c = 0x10000 + (c - 0xD800) * 0x400 + (utf16[++i] - 0xDC00);
+        utf8 += EncodeUtf8(c);
+    }
+    const std::string whole = AnsiString::FromUtf8(utf8).Bytes();
+    ASSERT_EQ(AnsiString::FromUtf16(utf16).Bytes(), whole);
+    std::string units[2];
+    for (char16_t unit : utf16)
+        for (bool bigEndian : {false, true}) {
+            units[bigEndian] += static_cast<char>(bigEndian ? unit >> 8 : unit & 0xFF);
+            units[bigEndian] += static_cast<char>(bigEndian ? unit & 0xFF : unit >> 8);
+        }
+    for (size_t maxBytes = 0; maxBytes <= whole.size() + 1; ++maxBytes) {
+        const std::string expected(Cp932Prefix(whole, maxBytes));
+        const std::u16string shown = AnsiString(expected).ToUtf16();
+        std::string converted = utf8;
+        ConvertUtf8ToCp932(converted, maxBytes);
+        ASSERT_EQ(converted, expected) << maxBytes;
+        std::u16string out(std::min(utf8.size(), maxBytes), u'\0');
+        out.resize(ShowUtf8AsCp932(utf8, maxBytes, out.data()));
+        ASSERT_EQ(out, shown) << maxBytes;
+        for (bool bigEndian : {false, true}) {
+            ASSERT_EQ(Utf16ToCp932(units[bigEndian], bigEndian, maxBytes), expected) << maxBytes;
+            out.assign(std::min(utf16.size(), maxBytes), u'\0');
+            out.resize(ShowUtf16AsCp932(units[bigEndian], bigEndian, maxBytes, out.data()));
+            ASSERT_EQ(out, shown) << maxBytes << (bigEndian ? " big-endian" : "");
+        }
+    }
 }
 
 TEST(Cp932, GlibcsChoicesWhereWindowsPartsAreKept)
