@@ -168,6 +168,21 @@ class Desktop:
         time.sleep(MODAL_KEY_DELAY)
         self.run(["xdotool", "key", key])
 
+    def type_text(self, text):
+        """Types text on keys that bear its characters. Each character is
+        put on a key of no other use first and left there, so a program
+        that reads the keyboard's map late still reads that character
+        (xdotool's own typing puts each key back at once, and under load
+        the program then reads whatever the key had before)."""
+        spare = [line.split()[1] for line in self.run(["xmodmap", "-pke"]).splitlines()
+                 if line.partition("=")[2].strip() == ""]
+        keysyms = [f"U{ord(c):04X}" for c in text]
+        distinct = list(dict.fromkeys(keysyms))
+        assert len(distinct) <= len(spare), "more characters than spare keys"
+        mapping = [arg for code, keysym in zip(spare, distinct) for arg in ("-e", f"keycode {code} = {keysym}")]
+        self.run(["xmodmap", *mapping])
+        self.run(["xdotool", "key", "--delay", "100", *keysyms])
+
     def spawn_with_clock_file(self, argv, clock_file, **kw):
         """Starts argv with its wall clock read from clock_file at every
         call (libfaketime's timestamp file: "2026-12-15 07:34:55" stands

@@ -203,7 +203,6 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
             self.assertLess(float(darkest), 0.1 * 65535, left)
         self.assertEqual(d.pixel(shot, x + 4, y + 60), "srgb(240,240,240)")
 
-
     def test_typing_a_vehicle_of_a_utf8_list_chooses_it(self):
         d = self.desktop
         with open(os.path.join(self.dir, "trans.dat"), "wb") as f:
@@ -213,9 +212,10 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
         x, y, _, _ = d.geometry(self.main)
         d.run(["xdotool", "mousemove", str(x + 216 + 20), str(y + 24 + 11), "click", "1"])
         d.run(["xdotool", "key", "ctrl+a"])
-        d.run(["xdotool", "type", "--delay", "100", "電車"])
+        d.type_text("電車")
         d.wait_for(lambda: "今日は07:45発の電車に乗ろう" in d.accessible_texts(), "the typed vehicle chosen")
         self.shot("main-window-typed-vehicle.png")
+
 
 def load(program, shots):
     """The cases for the program, screenshots kept in shots."""
