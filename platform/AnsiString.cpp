@@ -48,14 +48,6 @@ size_t CopyAsciiBlock(const char* p, [[maybe_unused]] const char* end, Unit* out
 #endif
 }
 
-// The UTF-16 unit at p, in the given byte order.
-template <bool BigEndian>
-char16_t UnitAt(const char* p)
-{
-    const auto first = static_cast<unsigned char>(p[0]), second = static_cast<unsigned char>(p[1]);
-    return static_cast<char16_t>(BigEndian ? first << 8 | second : second << 8 | first);
-}
-
 #if defined(__SSE2__)
 // Eight UTF-16 units at p, in the given byte order, as the machine's.
 template <bool BigEndian>
@@ -260,11 +252,11 @@ void WalkUtf16(std::string_view bytes, Writer& writer)
             }
         }
 #endif
-        const char16_t unit = UnitAt<BigEndian>(units + 2 * i);
+        const char16_t unit = Utf16UnitAt(units + 2 * i, BigEndian);
         char32_t c = unit;
         size_t take = 1;
         if ((unit & 0xF800) == 0xD800) {
-            const char16_t next = i + 1 < count ? UnitAt<BigEndian>(units + 2 * (i + 1)) : u'\0';
+            const char16_t next = i + 1 < count ? Utf16UnitAt(units + 2 * (i + 1), BigEndian) : u'\0';
             if (unit <= 0xDBFF && (next & 0xFC00) == 0xDC00) {
                 c = 0x10000 + (char32_t{unit} - 0xD800) * 0x400 + (next - 0xDC00u);
                 take = 2;

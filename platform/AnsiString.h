@@ -85,6 +85,12 @@ size_t Cp932ToUtf16(std::string_view bytes, char16_t* out);
 // UTF-8 -> CP932 where the text stands, with FromUtf8's result: CP932 never
 // takes more bytes than the UTF-8 it comes from, so the string only shrinks.
 void ConvertUtf8ToCp932(std::string& text, size_t maxBytes = std::string::npos);
+// The UTF-16 unit held in the two bytes at p, in the given byte order.
+inline char16_t Utf16UnitAt(const char* p, bool bigEndian)
+{
+    const auto first = static_cast<unsigned char>(p[0]), second = static_cast<unsigned char>(p[1]);
+    return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+}
 // UTF-16 held as bytes in either byte order (an odd last byte is not
 // looked at) -> CP932, with FromUtf16's result.
 std::string Utf16ToCp932(std::string_view units, bool bigEndian, size_t maxBytes);

@@ -31,12 +31,6 @@ const std::bitset<0x10000>& SharedCodes()
     return *shared;
 }
 
-char16_t UnitAt(std::string_view bytes, size_t at, TextForm form)
-{
-    const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
-    return static_cast<char16_t>(form == TextForm::Utf16BigEndian ? first << 8 | second : second << 8 | first);
-}
-
 // What an item's held bytes must start with to convert to a text: the
 // text's leading characters in the list's form, as far as each of its
 // codes has one character that encodes to it; and whether that is the
@@ -97,7 +91,8 @@ bool TagAt(std::string_view bytes, size_t at, TextForm form)
     if (form == TextForm::Utf8)
         return Utf8LengthOf(static_cast<unsigned char>(bytes[at])) == 4 &&
                cp932::IsTagCharacter(DecodeUtf8(bytes.data() + at, 4));
-    const char16_t high = UnitAt(bytes, at, form), low = UnitAt(bytes, at + 2, form);
+    const bool bigEndian = form == TextForm::Utf16BigEndian;
+    const char16_t high = Utf16UnitAt(bytes.data() + at, bigEndian), low = Utf16UnitAt(bytes.data() + at + 2, bigEndian);
     return high == 0xDB40 && low >= 0xDC00 && low <= 0xDC7F;
 }
 

@@ -469,13 +469,6 @@ private:
 
 namespace {
 
-// The code unit at p, in the text's byte order.
-char16_t UnitAt(const char* p, bool bigEndian)
-{
-    const auto first = static_cast<unsigned char>(p[0]), second = static_cast<unsigned char>(p[1]);
-    return static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
-}
-
 // The first unit CR, LF or NUL in [p, end) (whole units), or end.
 const char* FindUnitLineEnd(const char* p, const char* end, bool bigEndian)
 {
@@ -492,7 +485,7 @@ const char* FindUnitLineEnd(const char* p, const char* end, bool bigEndian)
     }
 #endif
     for (; p < end; p += 2) {
-        const char16_t u = UnitAt(p, bigEndian);
+        const char16_t u = Utf16UnitAt(p, bigEndian);
         if (u == '\r' || u == '\n' || u == 0)
             return p;
     }
@@ -519,12 +512,12 @@ struct RoomCut {
 RoomCut CutToRoom(const char* units, size_t count, bool bigEndian, size_t room)
 {
     for (size_t i = 0; i < count;) {
-        const char16_t unit = UnitAt(units + 2 * i, bigEndian);
+        const char16_t unit = Utf16UnitAt(units + 2 * i, bigEndian);
         size_t take = 1, bytes = unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
         if (IsHighSurrogate(unit)) {
             if (i + 1 == count)
                 return {i + (bytes <= room ? 1 : 0), bytes > room && room > 0, room > 0};
-            if (IsLowSurrogate(UnitAt(units + 2 * (i + 1), bigEndian))) {
+            if (IsLowSurrogate(Utf16UnitAt(units + 2 * (i + 1), bigEndian))) {
                 take = 2;
                 bytes = 4;
             }
@@ -544,7 +537,7 @@ class ListTextReader::Utf16Units {
 public:
     static constexpr size_t UnitBytes = 2;
     explicit Utf16Units(ListTextReader& reader) : FReader(reader) {}
-    char16_t At(const char* p) const { return UnitAt(p, FReader.FBigEndian); }
+    char16_t At(const char* p) const { return Utf16UnitAt(p, FReader.FBigEndian); }
     const char* Take(const char* p, const char* end)
     {
         const char* const stop = FindUnitLineEnd(p, end, FReader.FBigEndian);
