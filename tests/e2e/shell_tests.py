@@ -36,6 +36,28 @@ NOTICE = "@2026-12-15 07:34:56"  # four seconds before the alert of the 07:45 bu
 # Cases that fail on these shells today, with the fault: expected to
 # fail until it is mended (take the line out then).
 FAILS_TODAY = {
+    "kde": {
+        "test_a_second_start_brings_the_window_forward":
+            "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "the panel and a window opened later stand above the alert",
+        "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
+            "kded5's watcher still says a host is registered while plasmashell is gone: the window stays hidden",
+    },
+    "xfce": {
+        "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
+            "the panel is drawn over the alert (_NET_WM_STATE_FULLSCREEN without _NET_WM_STATE_ABOVE)",
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "the panel and a window opened later stand above the alert (no _NET_WM_STATE_ABOVE)",
+        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
+            "xfwm4 maps the hidden main window with the about box, its transient child",
+    },
+    "lxqt": {
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "openbox keeps the alert above but hands the keyboard to the window opened over it",
+        "test_the_keyboard_comes_back_to_the_alert_when_a_window_over_it_closes":
+            "openbox gives the keyboard to nothing when the window over the alert closes",
+    },
 }
 
 
@@ -66,6 +88,8 @@ class OnShell(unittest.TestCase):
         self.others = []
 
     def tearDown(self):
+        # A menu a case left open (a panel's) goes with Escape.
+        self.d.key("Escape")
         for p in [*self.others, getattr(self, "proc", None)]:
             if p is not None:
                 self.d._end(p)

@@ -532,6 +532,8 @@ class Gnome(Shell):
                           f"{WIDTH}x{HEIGHT}", "--wayland-display", GNOME_SOCKET, "--sm-disable"], "gnome-shell")
         self.wait_for(lambda: self.eval("1") == "1", "gnome-shell and its Eval", timeout=60)
         self.env.update(WAYLAND_DISPLAY=GNOME_SOCKET)
+        # It starts in the overview, once its start-up animation is over.
+        self.wait_for(lambda: self.eval("Main.layoutManager._startingUp") == "false", "gnome-shell's start-up")
         self.eval("Main.overview.hide()")
         self.wait_for(lambda: self.eval("Main.overview.visible") == "false", "the overview to close")
         session = self._call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
