@@ -16,6 +16,7 @@ Usage: shell_tests.py PATH/TO/tokotoko-bell [SCREENSHOT_DIR]
 SHELLS=kde,xfce runs only those shells; E2E_ONLY=WORD[,WORD...] only the
 cases whose names hold one of the words."""
 
+import functools
 import os
 import shutil
 import subprocess
@@ -207,7 +208,9 @@ class OnShell(unittest.TestCase):
         self.wait_shown(MAIN, "the window back from Active(A)")
         self.hide()
         self.open_about_from_the_tray()
-        d.click_tray_icon("left")
+        d.click_tray_icon("right")
+        time.sleep(1.0)
+        d.menu_item("Active(A)")
         self.wait_shown(MAIN, "the window back under the box")
         d.wait_for(lambda: [w.title for w in d.windows() if w.title in (MAIN, ABOUT)] == [ABOUT, MAIN],
                    "the box above the window")
@@ -215,8 +218,10 @@ class OnShell(unittest.TestCase):
         if isinstance(d, shells.Kde):
             box = next(c for c in d.kwin_windows() if c["title"] == ABOUT)
             self.assertEqual((box["app"], box["transientFor"]), ("tokotoko-bell", MAIN))
+        elif d.WAYLAND:
+            self.assertEqual(d.window(ABOUT).app, "tokotoko-bell")
         else:
-            self.assertTrue(d.window(ABOUT).skip_taskbar or not d.WAYLAND)
+            self.assertTrue(d.window(ABOUT).skip_taskbar, "the box has no taskbar button of its own")
         self.wait_keyboard(ABOUT, "the box to have the keyboard")
         self.enter()
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
@@ -323,7 +328,10 @@ def shell_cases(shell_class):
     known = FAILS_TODAY.get(shell_class.NAME, {})
     members = {"SHELL": shell_class}
     for name in known:
-        members[name] = unittest.expectedFailure(getattr(OnShell, name))
+        # A case of this shell's own: the mark is an attribute of the
+        # function, which the other shells share.
+        members[name] = unittest.expectedFailure(functools.wraps(getattr(OnShell, name))(
+            lambda self, case=getattr(OnShell, name): case(self)))
     return type(f"On{shell_class.__name__}", (OnShell,), members)
 
 

@@ -209,10 +209,26 @@ class Shell(Desktop):
             time.sleep(0.15)
         self.key("Return")
 
+    OTHER = None  # argv and title of a plain window of another program
+
     def other_window(self):
-        """Opens a plain window of another program, which the window manager
-        puts in front and gives the keyboard; the process."""
-        raise NotImplementedError
+        """Opens a plain window of another program in front, with the
+        keyboard (a click on it when the window manager did not give it
+        one); the process."""
+        argv, title = self.OTHER
+        p = self.shell_spawn(argv, "other")
+        shown = self.wait_for(lambda: self.window(title), "another program's window")
+        try:
+            self.wait_for(lambda: self.active() == title, "another program's window in front", timeout=5,
+                          report=False)
+        except AssertionError:
+            # Only where nothing stands over it: a click meant for it must
+            # not land on another window.
+            if next(w.title for w in self.windows() if not w.minimized) != title:
+                raise
+            self.click(shown.x + shown.w // 2, shown.y + shown.h // 2)
+            self.wait_for(lambda: self.active() == title, "another program's window in front after a click")
+        return p
 
 
 class X11Shell(Shell):
@@ -280,11 +296,8 @@ class X11Shell(Shell):
     def key(self, name):
         self.run(["xdotool", "key", name])
 
-    def other_window(self):
-        p = self.spawn(["xmessage", "-name", "other", "-title", "other", "-geometry", "400x200+300+250",
-                        "another program"])
-        self.wait_for(lambda: self.active() == "other", "another program's window in front")
-        return p
+    OTHER = (["xmessage", "-name", "other", "-title", "other", "-geometry", "400x200+300+250", "another program"],
+             "other")
 
 
 class Xfce(X11Shell):
@@ -465,10 +478,7 @@ class Kde(Shell):
         x, y, w, h = found["window"]
         self.click(window.x + x + w // 2, window.y + y + h // 2)
 
-    def other_window(self):
-        p = self.shell_spawn(["weston-simple-shm"], "other")
-        self.wait_for(lambda: self.active() == "simple-shm", "another program's window in front")
-        return p
+    OTHER = (["weston-simple-shm"], "simple-shm")
 
 
 # A GNOME Shell extension of the tests' own: it lets the shell evaluate
@@ -563,15 +573,21 @@ class Gnome(Shell):
         subprocess.run(["gnome-extensions", "disable", APPINDICATOR], env=self.env, capture_output=True)
         self.wait_for(lambda: not self.host_registered(), "the AppIndicator extension to go", timeout=30)
 
+    def sni_items(self):
+        """The extension's watcher names an item "NAME@PATH"."""
+        return [(name.rstrip("@"), path) for name, path in super().sni_items()]
+
+    def screenshot(self, path):
+        # Without the alpha channel gnome-screenshot adds, as on the others.
+        subprocess.run(["gnome-screenshot", "-f", path], env=self.env, check=True, timeout=30, capture_output=True)
+        subprocess.run(["convert", path, "-alpha", "off", path], check=True)
+        return path
+
     def windows(self):
         # Eval gives back the value as JSON: here a string of JSON.
         out = json.loads(self.eval(GNOME_STATE) or '"[]"')
         return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
                     c["fullscreen"], c["minimized"], c["skip"]) for c in json.loads(out)]
-
-    def screenshot(self, path):
-        subprocess.run(["gnome-screenshot", "-f", path], env=self.env, check=True, timeout=30, capture_output=True)
-        return path
 
     def click(self, x, y, button="left", double=False):
         # Relative motion, corrected until the pointer is there: absolute
@@ -604,7 +620,4 @@ class Gnome(Shell):
             return "pressed" in out
         self.wait_for(pressed, f"the button {name!r} of {title!r}")
 
-    def other_window(self):
-        p = self.shell_spawn(["weston-simple-shm"], "other")
-        self.wait_for(lambda: self.active() == "simple-shm", "another program's window in front")
-        return p
+    OTHER = (["weston-simple-shm"], "simple-shm")
