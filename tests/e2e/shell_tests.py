@@ -45,6 +45,16 @@ FAILS_TODAY = {
         "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
             "kded5's watcher still says a host is registered while plasmashell is gone: the window stays hidden",
     },
+    "gnome": {
+        "test_a_second_start_brings_the_window_forward":
+            "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
+        "test_hide_into_the_tray_and_back_with_a_click":
+            "a left click on the icon opens its menu there; only a double-click restores",
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "a window opened later covers the alert and takes the keyboard",
+        "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
+            "with the AppIndicator extension gone the hidden window stays hidden: nothing shows it",
+    },
     "xfce": {
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
             "the panel is drawn over the alert (_NET_WM_STATE_FULLSCREEN without _NET_WM_STATE_ABOVE)",
@@ -96,7 +106,7 @@ class OnShell(unittest.TestCase):
                 self.d._end(p)
         # The next case starts from an empty desktop: the program's windows
         # and icon gone, the panel there.
-        if not self.d.panel_procs or any(p.poll() is not None for p in self.d.panel_procs):
+        if not self.d.panel_running():
             self.d.stop_panel()
             self.d.start_panel()
         self.d.wait_for(lambda: not [w for w in self.d.windows() if w.title in (MAIN, ALERT, ABOUT)],

@@ -56,32 +56,17 @@ EVAL_EXTENSION = "tokotoko-tests@tokotoko-bell"
 FIND_CONTROL = r"""
 import json, sys, pyatspi
 app_name, title, role, name = sys.argv[1:5]
-def find(node, depth=0):
-    if node is None or depth > 10:
-        return None
-    if node.getRoleName() == role and node.name.replace("&", "") == name:
-        return node
-    for i in range(node.childCount):
-        found = find(node.getChildAtIndex(i), depth + 1)
-        if found is not None:
-            return found
-desktop = pyatspi.Registry.getDesktop(0)
-for i in range(desktop.childCount):
-    app = desktop.getChildAtIndex(i)
-    if app is None or app.name != app_name:
-        continue
-    for j in range(app.childCount):
-        window = app.getChildAtIndex(j)
-        if window is None or window.name != title:
-            continue
-        control = find(window)
-        if control is None or not control.getState().contains(pyatspi.STATE_SHOWING):
-            continue
-        c = control.queryComponent()
-        w = c.getExtents(pyatspi.WINDOW_COORDS)
-        s = c.getExtents(pyatspi.DESKTOP_COORDS)
-        print(json.dumps({"window": [w.x, w.y, w.width, w.height], "screen": [s.x, s.y, s.width, s.height]}))
-        sys.exit(0)
+def wanted(node):
+    return node is not None and node.getRoleName() == role and node.name.replace("&", "") == name
+windows = [window for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == app_name
+           for window in app if window is not None and window.name == title]
+controls = [pyatspi.findDescendant(window, wanted) for window in windows]
+shown = [c for c in controls if c is not None and c.getState().contains(pyatspi.STATE_SHOWING)]
+if shown:
+    c = shown[0].queryComponent()
+    w = c.getExtents(pyatspi.WINDOW_COORDS)
+    s = c.getExtents(pyatspi.DESKTOP_COORDS)
+    print(json.dumps({"window": [w.x, w.y, w.width, w.height], "screen": [s.x, s.y, s.width, s.height]}))
 """
 
 
@@ -139,6 +124,9 @@ class Shell(Desktop):
 
     def start_panel(self):
         raise NotImplementedError
+
+    def panel_running(self):
+        return bool(self.panel_procs) and all(p.poll() is None for p in self.panel_procs)
 
     def stop_panel(self):
         for p in reversed(self.panel_procs):
@@ -565,11 +553,19 @@ class Gnome(Shell):
             return None
         return out if ok else None
 
+    # The tray is the AppIndicator extension: it goes when it is disabled.
+    panel_up = True
+
+    def panel_running(self):
+        return self.panel_up
+
     def start_panel(self):
         subprocess.run(["gnome-extensions", "enable", APPINDICATOR], env=self.env, capture_output=True)
         self.wait_for(self.host_registered, "the AppIndicator extension's host", timeout=30)
+        self.panel_up = True
 
     def stop_panel(self):
+        self.panel_up = False
         subprocess.run(["gnome-extensions", "disable", APPINDICATOR], env=self.env, capture_output=True)
         self.wait_for(lambda: not self.host_registered(), "the AppIndicator extension to go", timeout=30)
 
