@@ -245,6 +245,9 @@ class OnShell(unittest.TestCase):
         alert = self.wait_alert()
         self.assertEqual((alert.x, alert.y, alert.w, alert.h), (0, 0, d.width, d.height))
         self.assertTrue(alert.fullscreen)
+        # Above everything, the panel too, as the window manager stacks them
+        # (a panel raised over it may not have been drawn yet).
+        self.assertEqual([w.title for w in d.windows() if not w.minimized][0], ALERT)
         # Nothing of the panel over it: its corners, panel strip included,
         # show the alert's black or white.
         shot = d.screenshot(os.path.join(d.runtime, "alert.png"))
