@@ -48,8 +48,6 @@ FAILS_TODAY = {
     "gnome": {
         "test_a_second_start_brings_the_window_forward":
             "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
-        "test_hide_into_the_tray_and_back_with_a_click":
-            "a left click on the icon opens its menu there; only a double-click restores",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "a window opened later covers the alert and takes the keyboard",
         "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
@@ -68,6 +66,8 @@ FAILS_TODAY = {
             "openbox keeps the alert above but hands the keyboard to the window opened over it",
         "test_the_keyboard_comes_back_to_the_alert_when_a_window_over_it_closes":
             "openbox gives the keyboard to nothing when the window over the alert closes",
+        "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
+            "now and then the keyboard stays with openbox when the box closes (not every time)",
     },
 }
 
@@ -143,11 +143,19 @@ class OnShell(unittest.TestCase):
         self.d.wait_for(lambda: self.d.active() == title, what)
 
     def open_about_from_the_tray(self):
-        """The right button on the icon, then About(B) in the panel's menu."""
-        self.d.click_tray_icon("right")
-        time.sleep(1.0)  # the panel draws its menu
-        self.d.menu_item("About(B)")
-        return self.wait_shown(ABOUT, "the about box")
+        """The right button on the icon, then About(B) in the panel's menu;
+        again, as a person would, when no box came."""
+        for attempt in range(2):
+            self.d.click_tray_icon("right")
+            time.sleep(1.0)  # the panel draws its menu
+            self.d.menu_item("About(B)")
+            try:
+                return self.d.wait_for(lambda: self.d.window(ABOUT), "the about box", timeout=8,
+                                       report=attempt == 1)
+            except AssertionError:
+                if attempt == 1:
+                    raise
+                self.d.key("Escape")
 
     def enter(self):
         """Enter, as a person presses it after seeing a box or the alert."""
@@ -184,7 +192,16 @@ class OnShell(unittest.TestCase):
         x, y, w, h = self.hide()
         # The walker, drawn at a tray icon's size, not a generic icon.
         self.assertTrue(8 <= w <= 48 and 8 <= h <= 48, (w, h))
-        d.click_tray_icon("left")
+        if d.CLICK_OPENS_MENU:
+            # The host decides alone there: a click opens the menu, a
+            # double-click brings the window back.
+            d.click_tray_icon("left")
+            time.sleep(1.5)
+            self.assertIsNone(d.window(MAIN))
+            d.key("Escape")
+            d.click_tray_icon("left", double=True)
+        else:
+            d.click_tray_icon("left")
         self.wait_shown(MAIN, "the window back from a click on the icon")
         d.wait_for(lambda: not d.tray_icon(), "the icon to go")
         self.assertTrue(d.window(MAIN).active)

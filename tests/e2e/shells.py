@@ -77,6 +77,9 @@ class Shell(Desktop):
     # Where the panel shows tray icons: (x, y, w, h) of the strip searched
     # for the program's icon.
     TRAY_AREA = (0, 0, WIDTH, HEIGHT)
+    # Whether the panel opens the icon's menu on a left click, whatever
+    # the icon asks (GNOME's AppIndicator extension).
+    CLICK_OPENS_MENU = False
 
     def __init__(self):
         super().__init__(WIDTH, HEIGHT, tray=None)
@@ -504,6 +507,7 @@ class Gnome(Shell):
     INPUT = "Mutter RemoteDesktop"
     WAYLAND = True
     TRAY_AREA = (WIDTH // 2, 0, WIDTH // 2, 32)
+    CLICK_OPENS_MENU = True
 
     def _start_shell(self):
         self._start_session_bus()
