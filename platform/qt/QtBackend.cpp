@@ -168,7 +168,12 @@ bool QtBackend::TakeListFolder()
         return true;
     }
     FFolder = std::make_unique<QtFolderInstance>(
-        runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
+        runtimeDir,
+        [this](const std::string& token) {
+            HandActivationToken(token);
+            FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST);
+        },
+        ActivationTokenForRunningCopy);
     return TakeListFolderWith(FFolder);
 }
 
