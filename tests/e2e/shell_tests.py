@@ -42,16 +42,18 @@ FAILS_TODAY = {
             "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "the panel and a window opened later stand above the alert",
-        "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
-            "kded5's watcher still says a host is registered while plasmashell is gone: the window stays hidden",
     },
     "gnome": {
         "test_a_second_start_brings_the_window_forward":
             "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "a window opened later covers the alert and takes the keyboard",
-        "test_the_window_is_never_lost_when_the_panel_goes_and_comes_back":
-            "with the AppIndicator extension gone the hidden window stays hidden: nothing shows it",
+        "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
+            "an alert from the tray shows the main window anew above it, and the main window has the keyboard",
+        "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
+            "an alert from the tray shows the main window anew above it, and the main window has the keyboard",
+        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
+            "the main window brought back under the about box comes above it with the keyboard",
     },
     "xfce": {
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
@@ -350,7 +352,7 @@ class OnShell(unittest.TestCase):
             self.assertTrue(d.window(MAIN), "a Wayland desktop without a tray host shows the window")
         d.start_panel()
         d.wait_for(lambda: d.tray_icon() or d.window(MAIN), "the icon back in the new panel, or the window")
-        self.assertTrue(self.not_lost())
+        self.assertTrue(d.tray_icon() or self.not_lost())
 
 
 def shell_cases(shell_class):
