@@ -53,7 +53,7 @@ FAILS_TODAY = {
         "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
             "an alert from the tray shows the main window anew above it, and the main window has the keyboard",
         "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
-            "the main window brought back under the about box comes above it with the keyboard",
+            "the about box over the main window brought back under it does not have the keyboard",
     },
     "xfce": {
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
