@@ -344,8 +344,12 @@ class StartedFromTheMenu(unittest.TestCase):
                     os.makedirs(os.path.join(home, ".config", "autostart"))
                     shutil.copy(entry, os.path.join(home, ".config", "autostart"))
                     argv = ["dex", "-a"]
-                ran = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=30)
-                self.assertEqual(ran.returncode, 0, ran.stdout + ran.stderr)
+                # The program keeps what it inherits open: its output goes to
+                # a file, not to a pipe that would be read to its end.
+                with tempfile.TemporaryFile() as out:
+                    ran = subprocess.run(argv, env=env, stdout=out, stderr=subprocess.STDOUT, timeout=30)
+                    out.seek(0)
+                    self.assertEqual(ran.returncode, 0, out.read().decode(errors="replace"))
                 folder = os.path.join(home, ".config", "tokotoko-bell")
                 [pid] = self.desktop.wait_for(lambda: self.program_processes(), "the program")
                 self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), folder)
@@ -369,8 +373,8 @@ class StartedFromTheMenu(unittest.TestCase):
         self.assertEqual(os.readlink(f"/proc/{proc.pid}/cwd"), self.home)
         self.desktop.wait_for(lambda: "ﾌｧｲﾙ time.dat は開けません." in self.desktop.accessible_texts(),
                               "the error text")
-        # The program itself writes nothing.
-        self.assertEqual(os.listdir(self.home), ["config"])
+        # The program itself writes nothing (the toolkit's caches aside).
+        self.assertEqual(sorted(set(os.listdir(self.home)) - {".cache"}), ["config"])
 
 
 class AskedOnTheCommandLine(unittest.TestCase):

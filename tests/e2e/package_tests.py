@@ -27,8 +27,12 @@ SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__))
 
 
 def run(argv, **kw):
+    """Runs argv; its output is shown only when it fails."""
     print("+", " ".join(argv), flush=True)
-    subprocess.run(argv, check=True, **kw)
+    r = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if r.returncode != 0:
+        print(r.stdout[-20000:])
+        raise subprocess.CalledProcessError(r.returncode, argv)
 
 
 def environment():
@@ -79,9 +83,8 @@ def windows_zip(zip_path, folder):
     shutil.rmtree(folder, ignore_errors=True)
     source = os.path.join(folder, "source")
     run([os.path.join(SOURCE, "scripts", "package"), "--source", source], env=env)
-    run(["cmake", "--preset", "windows", "-DBUILD_TESTING=OFF"], cwd=source, env=env, stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", "--preset", "windows", "-j", "4", "--target", "windows_zip"], cwd=source, env=env,
-        stdout=subprocess.DEVNULL)
+    run(["cmake", "--preset", "windows", "-DBUILD_TESTING=OFF"], cwd=source, env=env)
+    run(["cmake", "--build", "--preset", "windows", "-j", "4", "--target", "windows_zip"], cwd=source, env=env)
     again = os.path.join(source, "build-windows", os.path.basename(zip_path))
     return same_files(zip_path, again, os.path.basename(zip_path))
 
