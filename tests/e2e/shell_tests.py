@@ -38,14 +38,12 @@ NOTICE = "@2026-12-15 07:34:56"  # four seconds before the alert of the 07:45 bu
 # fail until it is mended (take the line out then).
 FAILS_TODAY = {
     "kde": {
-        "test_a_second_start_brings_the_window_forward":
-            "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "the panel and a window opened later stand above the alert",
     },
     "gnome": {
         "test_a_second_start_brings_the_window_forward":
-            "the running copy neither activates its window nor asks for attention (no xdg_activation_v1)",
+            "Mutter neither activates the running window nor marks it as wanting attention",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "a window opened later covers the alert and takes the keyboard",
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
@@ -330,12 +328,14 @@ class OnShell(unittest.TestCase):
         # Input: another program's window, a second start in the same folder.
         d = self.d
         self.start()
-        self.others.append(d.other_window())
+        other = d.other_window()
+        self.others.append(other)
         again = d.spawn([self.PROGRAM], cwd=self.dir)
         self.assertEqual(again.wait(15), 0)
         d.wait_for(lambda: (w := d.window(MAIN)) and (w.active or w.attention),
                    "the running window activated, or marked as wanting attention")
-        # From the tray too.
+        # From the tray too (the other window gone: it may cover 「隠」).
+        d._end(other)
         self.hide()
         again = d.spawn([self.PROGRAM], cwd=self.dir)
         self.assertEqual(again.wait(15), 0)

@@ -427,7 +427,9 @@ class Kde(Shell):
         try:
             def printed():
                 with open(self.kwin_log, errors="replace") as f:
-                    return next((line.split(mark + " ", 1)[1] for line in f if mark + " " in line), None)
+                    # A whole line only: KWin may be writing it still.
+                    return next((line.split(mark + " ", 1)[1] for line in f
+                                 if mark + " " in line and line.endswith("\n")), None)
             try:
                 return self.wait_for(printed, "the KWin script's output", timeout=10, report=False)
             except AssertionError:
