@@ -47,9 +47,9 @@ FAILS_TODAY = {
         "test_the_alert_stays_above_a_window_opened_after_it":
             "a window opened later covers the alert and takes the keyboard",
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
-            "an alert from the tray shows the main window anew above it, and the main window has the keyboard",
+            "now and then an alert from the tray shows the main window anew above it, with the keyboard",
         "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
-            "an alert from the tray shows the main window anew above it, and the main window has the keyboard",
+            "now and then an alert from the tray shows the main window anew above it, with the keyboard",
         "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
             "the about box over the main window brought back under it does not have the keyboard",
     },
