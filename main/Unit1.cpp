@@ -63,6 +63,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) { InitForm(StaticClassInfo()); 
 
 void TForm1::FormCreate(TObject*)
 {
+    // The start counts as the tick before the first: asleep from then on
+    // over the notice minute, the first tick opens the alert.
+    LastTick = MomentOf(NowUTC());
     ComboBox1->Items->LoadFromFile("time.dat");
     ComboBox1->ItemIndex = 0;
     const AnsiString t = ComboBox1->Items->Strings(ComboBox1->ItemIndex);

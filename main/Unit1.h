@@ -57,8 +57,8 @@ extern Moment DepartOnce;
 // The departure the open alert is about, or the one whose acknowledgement
 // disarmed the alarm: the alarm re-arms once it has gone.
 extern Moment AlarmDeparture;
-// The moment of the last tick, to tell a notice minute the clock passed
-// over unseen; NoTick before the first.
+// The moment of the last tick (or of the start, before the first), to
+// tell a notice minute the clock passed over unseen; NoTick until then.
 extern Moment LastTick;
 constexpr Moment NoTick = LLONG_MIN;
 
