@@ -141,10 +141,14 @@ void QtFolderInstance::Listen(const std::string& socketPath, const sockaddr_un& 
 
 void QtFolderInstance::AnswerStarts()
 {
-    for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    // The connections waiting now are one report; a flood that never stops
+    // is taken a backlog at a time, with the event loop's turn between.
+    int taken = 0;
+    for (int connection; taken < SOMAXCONN && (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+         ++taken)
         close(connection);
+    if (taken > 0)
         FOnAnotherStart();
-    }
 }
 
 }  // namespace vcl

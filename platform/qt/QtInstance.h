@@ -15,9 +15,9 @@
 // that a crashed copy left behind. The lock file is never opened through
 // a symbolic link.
 //
-// This class only finds out and reports: the holder runs a callback for
-// each later start, from Qt's event loop; what happens then is for others
-// to decide.
+// This class only finds out and reports: the holder runs a callback from
+// Qt's event loop when later starts have connected, once for those that
+// wait together; what happens then is for others to decide.
 #pragma once
 
 #include <functional>

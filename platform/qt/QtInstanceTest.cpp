@@ -80,12 +80,25 @@ private:
     fs::path FPreviousDir;
 };
 
+// Starts that wait together are one report: a flood of connections costs
+// a report for each backlog's worth, not one for each.
+TEST_F(FolderInstance, StartsThatWaitTogetherAreOneReport)
+{
+    ASSERT_TRUE(B.TakeListFolder());
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_FALSE(StartAgain());
+    RunUntil([&] { return !Reports.empty(); });
+    EXPECT_EQ(Reports.size(), 1u);
+    EXPECT_FALSE(B.Events().Wait(B.Events().MonotonicMs() + 100));
+}
+
 TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
 {
     constexpr HWND applicationWindow = 42;
     B.Desktop().SetApplicationWindow(applicationWindow);
     ASSERT_TRUE(B.TakeListFolder());
     EXPECT_FALSE(StartAgain());
+    RunUntil([&] { return Reports.size() == 1; });
     // Another path to the same folder is the same folder.
     fs::current_path(Root / "link");
     EXPECT_FALSE(StartAgain());
