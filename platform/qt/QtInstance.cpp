@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -39,6 +40,11 @@ bool Connect(const sockaddr_un& address)
     return connected;
 }
 
+// The copy this process holds, for an end that runs no destructor: Qt
+// calls exit() when the connection to the display breaks (the X server or
+// the compositor ended).
+QtFolderInstance* holder = nullptr;
+
 }  // namespace
 
 QtFolderInstance::QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart)
@@ -48,20 +54,29 @@ QtFolderInstance::QtFolderInstance(std::string runtimeDir, std::function<void()>
 
 QtFolderInstance::~QtFolderInstance()
 {
-    // The socket goes first: a start that finds neither the lock nor the
-    // socket tries again and takes the folder.
     FStarts.reset();
-    if (FListener >= 0) {
+    RemoveFiles();
+    if (holder == this)
+        holder = nullptr;
+    if (FListener >= 0)
         close(FListener);
-        unlink(FSocketPath.c_str());
-    }
-    if (FLock >= 0) {
-        if (!FLockPath.empty())
-            unlink(FLockPath.c_str());
+    if (FLock >= 0)
         close(FLock);
-    }
     if (FRuntimeFolder >= 0)
         close(FRuntimeFolder);
+}
+
+void QtFolderInstance::RemoveFiles()
+{
+    // The socket goes first: a start that finds neither the lock nor the
+    // socket tries again and takes the folder. The lock itself goes with
+    // its descriptor.
+    if (!FSocketPath.empty())
+        unlink(FSocketPath.c_str());
+    if (!FLockPath.empty())
+        unlink(FLockPath.c_str());
+    FSocketPath.clear();
+    FLockPath.clear();
 }
 
 sockaddr_un QtFolderInstance::SocketAddress(const std::string& name)
@@ -106,6 +121,12 @@ bool QtFolderInstance::Take()
                 held.st_ino == named.st_ino) {
                 FLockPath = lockPath;
                 Listen(socketPath, socketAddress);
+                static const bool removedAtExit = std::atexit([] {
+                    if (holder)
+                        holder->RemoveFiles();
+                }) == 0;
+                (void)removedAtExit;
+                holder = this;
                 return true;
             }
             close(FLock);

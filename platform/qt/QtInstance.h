@@ -9,7 +9,8 @@
 // finds the lock taken connects to that socket, and the connection is all
 // it says. Nothing is written into the list folder. The holder removes the
 // socket and then the lock file when it ends, before it lets go of the
-// lock; a start that got the lock of a file removed meanwhile sees that
+// lock, also when it ends by exit() without its destructors (Qt's way out
+// when the display's connection breaks); a start that got the lock of a file removed meanwhile sees that
 // the name no longer leads to it and tries again. The lock goes with its
 // process however that ends, and the next holder replaces a socket file
 // that a crashed copy left behind. The lock file is never opened through
@@ -49,6 +50,7 @@ private:
     sockaddr_un SocketAddress(const std::string& name);
     void Listen(const std::string& socketPath, const sockaddr_un& address);
     void AnswerStarts();
+    void RemoveFiles();
 
     std::string FRuntimeDir;
     std::function<void()> FOnAnotherStart;
