@@ -174,7 +174,8 @@ void TForm1::Timer1Timer(TObject*)
 void TForm1::Button1Click(TObject*)
 {
     const TDateTime Universal = NowUTC();
-    DepartMinute = MinuteOfDay(FormatDateTime("hh':'nn", TTimeZone::Local().ToLocalTime(Universal))) + NoticeMinutes + 1;
+    const TDateTime Clock = TTimeZone::Local().ToLocalTime(Universal);
+    DepartMinute = MinuteOfDay(FormatDateTime("hh':'nn", Clock)) + NoticeMinutes + 1;
     DepartOnce = MomentOf(Universal) + NoticeMinutes + 1;
     DepartTime = "??:??";
     UpdateTripLabel(DepartTime);

@@ -51,7 +51,8 @@ void TApplication::ActivationRequested()
 {
     if (FActivationWaiting)
         return;
-    const std::int64_t since = FActivatedAt ? CurrentBackend().Events().MonotonicMs() - *FActivatedAt : ActivationInterval;
+    const std::int64_t since =
+        FActivatedAt ? CurrentBackend().Events().MonotonicMs() - *FActivatedAt : ActivationInterval;
     if (since >= ActivationInterval) {
         Activate();
         return;

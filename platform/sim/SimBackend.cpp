@@ -225,7 +225,10 @@ TDateTime SimBackend::Time(int hour, int minute, int second, int ms, int dayOffs
     return TDateTime(FStartDay + dayOffset * 86400000LL + hour * 3600000LL + minute * 60000LL + second * 1000LL + ms);
 }
 
-void SimBackend::At(TDateTime when, std::function<void()> step) { AtUniversal(FZone.ToUniversalTime(when), std::move(step)); }
+void SimBackend::At(TDateTime when, std::function<void()> step)
+{
+    AtUniversal(FZone.ToUniversalTime(when), std::move(step));
+}
 
 void SimBackend::AtUniversal(TDateTime when, std::function<void()> step)
 {

@@ -632,14 +632,17 @@ protected:
     {
         return Utc(month, day, hour, minute, second);  // a wall time, read in the zone
     }
-    std::vector<std::string> Alerts;  // each text the alert showed, in order
+    // Each text the alert showed, with the local time it first showed it,
+    // looked at every half minute from fromUtc to untilUtc.
+    std::vector<std::string> Alerts;
+    std::string LastText;
     void Watch(vcl::TDateTime fromUtc, vcl::TDateTime untilUtc)
     {
         for (std::int64_t at = fromUtc.LocalMs() + 3500; at < untilUtc.LocalMs(); at += 30'000)
             Sim().AtUniversal(vcl::TDateTime(at), [&] {
-                const std::string text = AlertText() + " " + vcl::FormatDateTime("hh:nn", Now()).Bytes();
-                if (Alerts.empty() || Alerts.back().substr(0, Alerts.back().size() - 6) != AlertText())
-                    Alerts.push_back(text);
+                if (Alerts.empty() || AlertText() != LastText)
+                    Alerts.push_back(AlertText() + " " + vcl::FormatDateTime("hh:nn", Now()).Bytes());
+                LastText = AlertText();
             });
     }
 };
@@ -649,21 +652,21 @@ TEST_F(ClockChangeNights, SpringForwardTheAlertOpensTheNoticeTimeBeforeInRealMin
     struct Case {
         const char* zone;
         vcl::SimZone rules;
-        int day, departHour;
-        vcl::TDateTime noticeUtc;  // ten real minutes before the departure
-        const char* opened;        // the local time it opens
+        int day;
+        vcl::TDateTime noticeUtc;  // ten real minutes before the departure: 01:55 local
     } cases[] = {
-        {"Europe/Berlin", testing_support::Berlin2027(), 28, 3, Utc(3, 28, 0, 55), "01:55"},
-        {"America/New_York", testing_support::NewYork2027(), 14, 3, Utc(3, 14, 6, 55), "01:55"},
+        {"Europe/Berlin", testing_support::Berlin2027(), 28, Utc(3, 28, 0, 55)},
+        {"America/New_York", testing_support::NewYork2027(), 14, Utc(3, 14, 6, 55)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         Alerts.clear();
+        LastText.clear();
         StartIn(c.rules, Local(3, c.day, 1, 50), "03:05");
         Watch(vcl::TDateTime(c.noticeUtc.LocalMs() - 5 * 60'000), vcl::TDateTime(c.noticeUtc.LocalMs() + 11 * 60'000));
         Run(Local(3, c.day, 3, 7));
         EXPECT_EQ(Alerts, (std::vector<std::string>{
-                              " 01:50", std::string("あと10分でバスがでるよ ") + c.opened, "あと9分でバスがでるよ 01:56",
+                              " 01:50", "あと10分でバスがでるよ 01:55", "あと9分でバスがでるよ 01:56",
                               "あと8分でバスがでるよ 01:57", "あと7分でバスがでるよ 01:58", "あと6分でバスがでるよ 01:59",
                               "あと5分でバスがでるよ 03:00", "あと4分でバスがでるよ 03:01", "あと3分でバスがでるよ 03:02",
                               "あと2分でバスがでるよ 03:03", "あと1分でバスがでるよ 03:04", "バスはでてしまいました 03:05"}));
@@ -677,17 +680,17 @@ TEST_F(ClockChangeNights, FallBackADepartureAnsweredStaysAnsweredWhenTheClockRep
     struct Case {
         const char* zone;
         vcl::SimZone rules;
-        int day;
         std::string departure;
         vcl::TDateTime firstNoticeUtc;  // its notice minute in summer time
         std::int64_t answerAfterMs;     // from then
     } cases[] = {
-        {"Europe/Berlin, answered in the countdown", testing_support::Berlin2027(), 31, "02:30", Utc(10, 31, 0, 20), 65'000},
-        {"Europe/Berlin, answered after the departure", testing_support::Berlin2027(), 31, "02:30", Utc(10, 31, 0, 20),
-         15 * 60'000},
-        {"America/New_York, answered in the countdown", testing_support::NewYork2027(), 7, "01:30", Utc(11, 7, 5, 20),
+        {"Europe/Berlin, answered in the countdown", testing_support::Berlin2027(), "02:30", Utc(10, 31, 0, 20),
          65'000},
-        {"America/New_York, answered after the departure", testing_support::NewYork2027(), 7, "01:30",
+        {"Europe/Berlin, answered after the departure", testing_support::Berlin2027(), "02:30", Utc(10, 31, 0, 20),
+         15 * 60'000},
+        {"America/New_York, answered in the countdown", testing_support::NewYork2027(), "01:30", Utc(11, 7, 5, 20),
+         65'000},
+        {"America/New_York, answered after the departure", testing_support::NewYork2027(), "01:30",
          Utc(11, 7, 5, 20), 15 * 60'000},
     };
     for (const Case& c : cases) {

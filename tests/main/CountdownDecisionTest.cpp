@@ -132,7 +132,9 @@ TEST(NextDeparture, OnTheNightsTheClocksChangeIsTheFirstShowingOfItsTime)
 {
     using vcl::TDateTime;
     const vcl::SimZone berlin = testing_support::Berlin2027(), newYork = testing_support::NewYork2027();
-    auto utc = [](int month, int day, int hour, int minute) { return MomentOf(TDateTime::Encode(2027, month, day, hour, minute)); };
+    auto utc = [](int month, int day, int hour, int minute) {
+        return MomentOf(TDateTime::Encode(2027, month, day, hour, minute));
+    };
     struct Case {
         const char* what;
         const vcl::TTimeZone& zone;
@@ -142,7 +144,8 @@ TEST(NextDeparture, OnTheNightsTheClocksChangeIsTheFirstShowingOfItsTime)
     } cases[] = {
         // Berlin, 28 March: 02:00 CET becomes 03:00 CEST.
         {"03:05 after the skipped hour", berlin, utc(3, 28, 0, 50), 3 * 60 + 5, utc(3, 28, 1, 5)},
-        {"02:30, skipped: where the clock would have shown it", berlin, utc(3, 28, 0, 50), 2 * 60 + 30, utc(3, 28, 1, 30)},
+        {"02:30, skipped: where the clock would have shown it", berlin, utc(3, 28, 0, 50), 2 * 60 + 30,
+         utc(3, 28, 1, 30)},
         {"01:55 before it", berlin, utc(3, 28, 0, 50), 60 + 55, utc(3, 28, 0, 55)},
         // Berlin, 31 October: 03:00 CEST becomes 02:00 CET.
         {"02:30 in the repeated hour: its first showing", berlin, utc(10, 31, 0, 10), 2 * 60 + 30, utc(10, 31, 0, 30)},

@@ -289,7 +289,9 @@ int wmain(int argc, wchar_t** argv)
     else if (args.size() == 1 && args[0] == L"ready")
         status = Ready();
     else
-        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE | starts N | ready\n", stderr);
+        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE | starts N | "
+                   "ready\n",
+                   stderr);
     std::fflush(stdout);
     return status;
 }
