@@ -416,6 +416,43 @@ TEST_F(Loop, ABurstOfStartsIsOneActivationInEveryLoop)
     }
 }
 
+// An event source under a flood of input: some always waits, and each
+// wait takes a millisecond.
+class Flood final : public EventSource {
+public:
+    std::int64_t UtcMs() override { return Now; }
+    std::int64_t UtcOffsetMs(std::int64_t) override { return 0; }
+    std::int64_t MonotonicMs() override { return Now; }
+    std::optional<InputEvent> Wait(std::optional<std::int64_t>) override
+    {
+        ++Now;
+        return InputEvent{Target, WM_NULL};
+    }
+    std::int64_t Now = 0;
+    HWND Target = 0;
+};
+
+TEST(LoopUnderAFlood, ATimerAWholeIntervalLateGoesBeforeInput)
+{
+    Flood flood;
+    MessageLoop loop(flood);
+    flood.Target = loop.NewHandle();
+    std::vector<std::int64_t> fired;
+    int inputs = 0;
+    loop.Join(flood.Target, [&](TMessage& message) {
+        if (message.Msg == WM_TIMER)
+            fired.push_back(flood.Now);
+        else
+            ++inputs;
+    });
+    ASSERT_TRUE(loop.SetTimer(flood.Target, 1, 100));
+    while (flood.Now < 1000)
+        loop.HandleOne();
+    // Due at 100, 300, 500...: each goes once it is an interval late.
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{200, 400, 600, 800}));
+    EXPECT_EQ(inputs, 1000);
+}
+
 TEST(ApplicationWindow, IsNamedToTheBackendWhileTheApplicationLives)
 {
     SimBackend sim{TDateTime::Encode(2026, 12, 1, 7, 0)};
