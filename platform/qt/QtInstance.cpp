@@ -1,10 +1,12 @@
 #include "platform/qt/QtInstance.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -29,13 +31,42 @@ constexpr auto RetryInterval = std::chrono::milliseconds(50);
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// True when a copy listens at `address` and has taken the connection.
-bool Connect(const sockaddr_un& address)
+// The longest token read from a later start; the rest is dropped.
+constexpr std::size_t TokenLimit = 4096;
+// How long the holder waits for a later start to say its token, and how
+// many it waits for at once: an older one is told with what it said.
+constexpr std::int64_t TokenWaitMs = 200;
+constexpr std::size_t MaxCallers = 32;
+// How often the callers still saying their tokens are read again.
+constexpr int CallerPollMs = 20;
+
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Writes the token to a connection, as far as the holder takes it.
+void SendToken(int connection, const std::string& token)
+{
+    for (std::size_t sent = 0; sent < token.size();) {
+        const ssize_t n = send(connection, token.data() + sent, token.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// True when a copy listens at `address` and has taken the connection, with
+// the token `token()` gives.
+bool Connect(const sockaddr_un& address, const std::function<std::string()>& token)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         Fail("cannot make a socket");
     const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (connected && token)
+        SendToken(fd, token());
     close(fd);
     return connected;
 }
@@ -47,14 +78,21 @@ QtFolderInstance* holder = nullptr;
 
 }  // namespace
 
-QtFolderInstance::QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart)
-    : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart))
+QtFolderInstance::QtFolderInstance(std::string runtimeDir,
+                                   std::function<void(const std::string& token)> onAnotherStart,
+                                   std::function<std::string()> startToken)
+    : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart)),
+      FStartToken(std::move(startToken)), FCallerWait(std::make_unique<QTimer>())
 {
+    FCallerWait->setSingleShot(true);
+    QObject::connect(FCallerWait.get(), &QTimer::timeout, [this] { ReadCallers(); });
 }
 
 QtFolderInstance::~QtFolderInstance()
 {
     FStarts.reset();
+    for (const Caller& caller : FCallers)
+        close(caller.Connection);
     RemoveFiles();
     if (holder == this)
         holder = nullptr;
@@ -135,7 +173,7 @@ bool QtFolderInstance::Take()
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             Fail("cannot lock " + lockPath);
-        if (Connect(socketAddress))
+        if (Connect(socketAddress, FStartToken))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("another copy runs in this folder and does not answer at " + socketPath);
@@ -162,14 +200,43 @@ void QtFolderInstance::Listen(const std::string& socketPath, const sockaddr_un& 
 
 void QtFolderInstance::AnswerStarts()
 {
-    // The connections waiting now are one report; a flood that never stops
-    // is taken a backlog at a time, with the event loop's turn between.
-    int taken = 0;
-    for (int connection; taken < SOMAXCONN && (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
-         ++taken)
-        close(connection);
-    if (taken > 0)
-        FOnAnotherStart();
+    // A backlog at a time: a flood of starts that never stops leaves the
+    // event loop its turns.
+    for (int taken = 0; taken < SOMAXCONN; ++taken) {
+        const int connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0)
+            break;
+        if (FCallers.size() == MaxCallers)
+            Tell(FCallers.begin());
+        FCallers.push_back({connection, {}, SteadyMs()});
+    }
+    ReadCallers();
+}
+
+void QtFolderInstance::ReadCallers()
+{
+    // Nothing waits here: each caller's token is read as far as it has come.
+    const std::int64_t now = SteadyMs();
+    for (auto caller = FCallers.begin(); caller != FCallers.end();) {
+        char buffer[512];
+        ssize_t n = -1;
+        while (caller->Token.size() < TokenLimit && (n = recv(caller->Connection, buffer, sizeof buffer, 0)) > 0)
+            caller->Token.append(buffer, static_cast<std::size_t>(n));
+        const bool said = caller->Token.size() >= TokenLimit || n == 0 || (errno != EAGAIN && errno != EINTR);
+        caller = said || now - caller->Since >= TokenWaitMs ? Tell(caller) : std::next(caller);
+    }
+    if (!FCallers.empty())
+        FCallerWait->start(CallerPollMs);
+}
+
+std::vector<QtFolderInstance::Caller>::iterator QtFolderInstance::Tell(std::vector<Caller>::iterator caller)
+{
+    close(caller->Connection);
+    std::string token = std::move(caller->Token);
+    token.resize(std::min(token.size(), TokenLimit));
+    const auto next = FCallers.erase(caller);
+    FOnAnotherStart(token);
+    return next;
 }
 
 }  // namespace vcl

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,9 +49,12 @@ protected:
 
     // Another start of the program in the current directory, which ends
     // at once: true when it took the folder.
-    static bool StartAgain()
+    static bool StartAgain(std::function<std::string()> token = {})
     {
-        return QtFolderInstance(RuntimeDir(), [] { ADD_FAILURE() << "a start that ended was told"; }).Take();
+        return QtFolderInstance(
+                   RuntimeDir(), [](const std::string&) { ADD_FAILURE() << "a start that ended was told"; },
+                   std::move(token))
+            .Take();
     }
     static std::string RuntimeDir() { return std::getenv("XDG_RUNTIME_DIR"); }
     // The lock's or the socket's path for the current directory.
@@ -80,16 +84,34 @@ private:
     fs::path FPreviousDir;
 };
 
-// Starts that wait together are one report: a flood of connections costs
-// a report for each backlog's worth, not one for each.
-TEST_F(FolderInstance, StartsThatWaitTogetherAreOneReport)
+// Starts that say nothing and keep their connections open -- another
+// program of the user, many at once -- hold up neither a start that says
+// its token nor anything else: each is told with nothing a fifth of a
+// second on, or sooner when too many wait.
+TEST_F(FolderInstance, StartsThatSayNothingHoldNothingUp)
 {
-    ASSERT_TRUE(B.TakeListFolder());
-    for (int i = 0; i < 3000; ++i)
-        EXPECT_FALSE(StartAgain());
-    RunUntil([&] { return !Reports.empty(); });
-    EXPECT_EQ(Reports.size(), 1u);
-    EXPECT_FALSE(B.Events().Wait(B.Events().MonotonicMs() + 100));
+    std::vector<std::string> told;
+    QtFolderInstance holder(RuntimeDir(), [&](const std::string& token) { told.push_back(token); });
+    ASSERT_TRUE(holder.Take());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path(".socket").string();
+    socketPath.copy(address.sun_path, socketPath.size());
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(silent.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    EXPECT_FALSE(StartAgain([] { return std::string("kwin-9"); }));
+    RunUntil([&] { return told.size() == 41; });
+    for (const int connection : silent)
+        close(connection);
+    ASSERT_EQ(told.size(), 41u);
+    // The eight that waited longest made room for the others, the ninth for
+    // the start that spoke, which was told at once; the rest after their
+    // fifth of a second.
+    EXPECT_EQ(std::find(told.begin(), told.end(), "kwin-9") - told.begin(), 9);
+    EXPECT_EQ(std::count(told.begin(), told.end(), ""), 40);
 }
 
 TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
@@ -98,7 +120,6 @@ TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
     B.Desktop().SetApplicationWindow(applicationWindow);
     ASSERT_TRUE(B.TakeListFolder());
     EXPECT_FALSE(StartAgain());
-    RunUntil([&] { return Reports.size() == 1; });
     // Another path to the same folder is the same folder.
     fs::current_path(Root / "link");
     EXPECT_FALSE(StartAgain());
@@ -112,12 +133,29 @@ TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
     EXPECT_TRUE(fs::is_empty(Root / "lists"));
 }
 
+// A later start hands the copy that runs its activation token, the window
+// system's leave to bring a window forward: as it was, none, or cut where
+// a token can be no longer.
+TEST_F(FolderInstance, ALaterStartHandsItsActivationTokenToTheRunningCopy)
+{
+    std::vector<std::string> told;
+    QtFolderInstance holder(RuntimeDir(), [&](const std::string& token) { told.push_back(token); });
+    ASSERT_TRUE(holder.Take());
+    const std::string longToken(10000, 't');
+    const std::vector<std::string> tokens = {"kwin-7", "", longToken};
+    for (const std::string& token : tokens)
+        EXPECT_FALSE(StartAgain([token] { return token; }));
+    EXPECT_FALSE(StartAgain());
+    RunUntil([&] { return told.size() == tokens.size() + 1; });
+    EXPECT_EQ(told, (std::vector<std::string>{"kwin-7", "", std::string(4096, 't'), ""}));
+}
+
 TEST_F(FolderInstance, AnotherFolderIsACopyOfItsOwn)
 {
     ASSERT_TRUE(B.TakeListFolder());
     fs::current_path(Root / "other");
     int told = 0;
-    QtFolderInstance other(RuntimeDir(), [&] { ++told; });
+    QtFolderInstance other(RuntimeDir(), [&](const std::string&) { ++told; });
     EXPECT_TRUE(other.Take());
     // The folder that copy holds reports to it, not to the backend.
     EXPECT_FALSE(StartAgain());
@@ -129,7 +167,7 @@ TEST_F(FolderInstance, AnotherFolderIsACopyOfItsOwn)
 TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
 {
     {
-        QtFolderInstance first(RuntimeDir(), [] {});
+        QtFolderInstance first(RuntimeDir(), [](const std::string&) {});
         ASSERT_TRUE(first.Take());
         EXPECT_TRUE(fs::exists(Path(".lock")));
         EXPECT_TRUE(fs::is_socket(Path(".socket")));
@@ -157,7 +195,7 @@ TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
 // not the folder's lock any more once removed.
 TEST_F(FolderInstance, ALockFileRemovedUnderAWaitingStartIsNotHeld)
 {
-    auto first = std::make_unique<QtFolderInstance>(RuntimeDir(), [] {});
+    auto first = std::make_unique<QtFolderInstance>(RuntimeDir(), [](const std::string&) {});
     ASSERT_TRUE(first->Take());
     // Ends while a later start holds its lock file open, about to lock it.
     const int waiting = open(Path(".lock").c_str(), O_RDWR);
