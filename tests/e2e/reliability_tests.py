@@ -402,12 +402,14 @@ class ReliabilityOnDesktop(unittest.TestCase):
     def allowed(self, line):
         """The toolkit's caches and runtime folders: fontconfig's font cache,
         the sound library's (libcanberra) cache of sound theme look-ups, Qt's
-        runtime folder, the X and ICE sockets; and the faked clock's shared
-        memory, which libfaketime makes before the program starts."""
+        runtime folder, the X and ICE sockets; the faked clock's shared
+        memory, which libfaketime makes before the program starts; and a
+        thread's name, which a sound server's threads (PipeWire's, through
+        its ALSA plugin) set in /proc."""
         cache = os.environ.get("XDG_CACHE_HOME", os.path.join(os.path.expanduser("~"), ".cache"))
         places = (os.path.join(cache, "fontconfig") + "/", "/var/cache/fontconfig/",
                   os.path.join(cache, "event-sound-cache.tdb."), self.desktop.runtime + "/", "/tmp/runtime-",
                   "/tmp/.X11-unix/", "/tmp/.ICE-unix/")
         paths = re.findall(r'"([^"]*)"', line)
-        return paths and all(p.startswith(places) or re.fullmatch(r"/dev/shm/(sem\.)?faketime_\w+|/dev/shm/sem\.\w{6}", p)
-                             for p in paths)
+        return paths and all(p.startswith(places) or re.fullmatch(
+            r"/dev/shm/(sem\.)?faketime_\w+|/dev/shm/sem\.\w{6}|/proc/self/task/\d+/comm", p) for p in paths)
