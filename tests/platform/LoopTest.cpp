@@ -426,7 +426,9 @@ public:
     std::optional<InputEvent> Wait(std::optional<std::int64_t>) override
     {
         ++Now;
-        return InputEvent{Target, WM_NULL};
+        InputEvent input;
+        input.Target = Target;
+        return input;
     }
     std::int64_t Now = 0;
     HWND Target = 0;
