@@ -114,8 +114,17 @@ struct InputEvent {
 class EventSource {
 public:
     virtual ~EventSource() = default;
+    // The clock, in milliseconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t UtcMs() = 0;
+    // The local zone's wall clock minus UTC at the instant `utcMs`, in
+    // milliseconds: its offset then, summer time included.
+    virtual std::int64_t UtcOffsetMs(std::int64_t utcMs) = 0;
     // The local wall clock, in milliseconds since 1970-01-01 00:00 local.
-    virtual std::int64_t LocalMs() = 0;
+    std::int64_t LocalMs()
+    {
+        const std::int64_t utc = UtcMs();
+        return utc + UtcOffsetMs(utc);
+    }
     // Milliseconds on a clock that never goes back; deadlines are on it.
     virtual std::int64_t MonotonicMs() = 0;
     // Waits for the next input. Returns it, or nothing once `deadline`

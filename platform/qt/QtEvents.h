@@ -23,7 +23,8 @@ class QtEventSource final : public EventSource {
 public:
     QtEventSource();
 
-    std::int64_t LocalMs() override;
+    std::int64_t UtcMs() override;
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override;
     std::int64_t MonotonicMs() override;
     std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
 

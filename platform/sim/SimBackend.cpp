@@ -203,8 +203,20 @@ InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 
 }  // namespace
 
-SimBackend::SimBackend(TDateTime start, TSize screen)
-    : FStart(start.LocalMs()), FStartDay(FStart - (FStart % 86400000 + 86400000) % 86400000), FScreen(screen)
+std::int64_t SimZone::GetUtcOffsetMs(TDateTime universal) const
+{
+    std::int64_t offset = FOffsetMs;
+    for (const Change& change : FChanges)
+        if (change.From.LocalMs() <= universal.LocalMs())
+            offset = change.OffsetMs;
+    return offset;
+}
+
+SimBackend::SimBackend(TDateTime start, TSize screen, SimZone zone)
+    : FZone(std::move(zone)),
+      FStart(FZone.ToUniversalTime(start).LocalMs()),
+      FStartDay(start.LocalMs() - (start.LocalMs() % 86400000 + 86400000) % 86400000),
+      FScreen(screen)
 {
 }
 
@@ -215,6 +227,11 @@ TDateTime SimBackend::Time(int hour, int minute, int second, int ms, int dayOffs
 
 void SimBackend::At(TDateTime when, std::function<void()> step)
 {
+    AtUniversal(FZone.ToUniversalTime(when), std::move(step));
+}
+
+void SimBackend::AtUniversal(TDateTime when, std::function<void()> step)
+{
     FScript.emplace(std::make_pair(when.LocalMs() - FStart, FStepOrder++), std::move(step));
 }
 
@@ -222,7 +239,7 @@ std::vector<std::string> SimBackend::UnrunSteps() const
 {
     std::vector<std::string> times;
     for (const auto& [key, step] : FScript)
-        times.push_back(Stamp(FStart + key.first));
+        times.push_back(Stamp(FZone.ToLocalTime(TDateTime(FStart + key.first)).LocalMs()));
     return times;
 }
 

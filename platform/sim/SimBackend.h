@@ -1,5 +1,10 @@
 // A simulated window system with a virtual clock, for tests.
 //
+// The clock counts UTC and shows it in a zone of the test's choosing
+// (SimZone: UTC itself unless given), summer time and its changes
+// included; scripted times are local times of that zone, each read at its
+// first showing.
+//
 // Windows are records of what a person would see: text as shown (with the
 // underlined accelerator), bounds, colour, font, visibility, enabled state,
 // items. The clock stands still while the program works and jumps when the
@@ -38,6 +43,25 @@
 namespace vcl {
 
 struct SimStop {};
+
+// A time zone of fixed rules: an offset, and the offsets it changes to,
+// each from an instant of UTC on (in order).
+class SimZone final : public TTimeZone {
+public:
+    struct Change {
+        TDateTime From;  // UTC
+        std::int64_t OffsetMs;
+    };
+    explicit SimZone(std::int64_t offsetMs = 0, std::vector<Change> changes = {})
+        : FOffsetMs(offsetMs), FChanges(std::move(changes))
+    {
+    }
+    std::int64_t GetUtcOffsetMs(TDateTime universal) const override;
+
+private:
+    std::int64_t FOffsetMs;
+    std::vector<Change> FChanges;
+};
 
 class SimBackend final : public Backend, public EventSource, public DesktopServices {
 public:
@@ -84,12 +108,15 @@ public:
         bool Accepted;
     };
 
-    // The clock starts at `start`; the primary screen has `screen` pixels.
-    explicit SimBackend(TDateTime start, TSize screen = {1024, 768});
+    // The clock starts at `start`, a local time of `zone`; the primary
+    // screen has `screen` pixels.
+    explicit SimBackend(TDateTime start, TSize screen = {1024, 768}, SimZone zone = SimZone());
 
     // --- script ---
     void At(TDateTime when, std::function<void()> step);
-    void StopAt(TDateTime when) { FStop = when.LocalMs() - FStart; }
+    // A step at an instant of UTC: also in an hour the local clock repeats.
+    void AtUniversal(TDateTime when, std::function<void()> step);
+    void StopAt(TDateTime when) { FStop = FZone.ToUniversalTime(when).LocalMs() - FStart; }
     // A time on the start's day (dayOffset days later).
     TDateTime Time(int hour, int minute, int second = 0, int ms = 0, int dayOffset = 0) const;
     // The wall clock jumps `ms` forward while the monotonic clock stands
@@ -159,7 +186,7 @@ public:
     std::vector<const Window*> MessageBoxes() const;
     // Every window that exists, controls, message boxes and menus included.
     std::size_t WindowCount() const { return FWindows.size(); }
-    TDateTime Clock() const { return TDateTime(FStart + FNow); }
+    TDateTime Clock() const { return FZone.ToLocalTime(TDateTime(FStart + FNow)); }
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
     int BeepCount() const { return FBeeps; }
@@ -194,7 +221,8 @@ public:
     bool TakeListFolder() override;
 
     // --- EventSource ---
-    std::int64_t LocalMs() override { return FStart + FNow; }
+    std::int64_t UtcMs() override { return FStart + FNow; }
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override { return FZone.GetUtcOffsetMs(TDateTime(utcMs)); }
     std::int64_t MonotonicMs() override { return FNow; }
     std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
 
@@ -246,8 +274,9 @@ private:
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
-    std::int64_t FStart;  // the wall clock when the monotonic one read 0
-    std::int64_t FStartDay;
+    SimZone FZone;
+    std::int64_t FStart;  // UTC when the monotonic clock read 0
+    std::int64_t FStartDay;  // the local midnight before the start
     std::int64_t FNow = 0;
     std::int64_t FStop = -1;
     TSize FScreen;

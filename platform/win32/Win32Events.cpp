@@ -16,6 +16,13 @@ constexpr UINT_PTR DeadlineTimer = 1;
 constexpr UINT WM_RUNNATIVE = WM_APP + 1;
 const wchar_t* const PumpClass = L"TokotokoBellPump";
 
+// 100-nanosecond ticks since 1601-01-01, and milliseconds since 1970.
+constexpr std::int64_t TicksAt1970 = 116444736000000000LL;
+
+std::int64_t Ticks(const FILETIME& time)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
 
 }  // namespace
 
@@ -53,15 +60,24 @@ Win32EventSource::~Win32EventSource()
         ConvertFiberToThread();
 }
 
-std::int64_t Win32EventSource::LocalMs()
+std::int64_t Win32EventSource::UtcMs()
 {
-    FILETIME utc{}, local{};
+    FILETIME utc{};
     GetSystemTimeAsFileTime(&utc);
-    FileTimeToLocalFileTime(&utc, &local);
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
-    // 100-nanosecond ticks since 1601-01-01.
-    return (ticks - 116444736000000000LL) / 10000;
+    return (Ticks(utc) - TicksAt1970) / 10000;
+}
+
+std::int64_t Win32EventSource::UtcOffsetMs(std::int64_t utcMs)
+{
+    const std::uint64_t ticks = static_cast<std::uint64_t>(utcMs * 10000 + TicksAt1970);
+    const FILETIME utc{static_cast<::DWORD>(ticks), static_cast<::DWORD>(ticks >> 32)};
+    SYSTEMTIME universal{}, local{};
+    FILETIME shown{};
+    // The zone's rules for that date, summer time included.
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+        !SystemTimeToFileTime(&local, &shown))
+        return 0;
+    return (Ticks(shown) - Ticks(utc)) / 10000;
 }
 
 std::int64_t Win32EventSource::MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }

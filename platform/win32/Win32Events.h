@@ -40,7 +40,8 @@ public:
     Win32EventSource(const Win32EventSource&) = delete;
     Win32EventSource& operator=(const Win32EventSource&) = delete;
 
-    std::int64_t LocalMs() override;
+    std::int64_t UtcMs() override;
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override;
     std::int64_t MonotonicMs() override;
     std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
 

@@ -439,6 +439,35 @@ TEST_F(QtBackendTest, LocalMsIsTheLocalClock)
     EXPECT_LT(now, encode(after + 1));
 }
 
+// The zone's offset follows its summer time, and the layer's zone reads
+// the hour that repeats as its first showing and the hour that is skipped
+// with the offset before it.
+TEST_F(QtBackendTest, TheZonesOffsetFollowsItsSummerTime)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    constexpr std::int64_t Hour = 3'600'000;
+    const TDateTime springChange = TDateTime::Encode(2027, 3, 28, 1, 0);
+    const TDateTime autumnChange = TDateTime::Encode(2027, 10, 31, 1, 0);
+    EXPECT_EQ(B.Events().UtcOffsetMs(springChange.LocalMs() - 1), Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(springChange.LocalMs()), 2 * Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(autumnChange.LocalMs() - 1), 2 * Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(autumnChange.LocalMs()), Hour);
+    SetCurrentBackend(&B);
+    const TTimeZone& zone = TTimeZone::Local();
+    EXPECT_EQ(zone.ToUniversalTime(TDateTime::Encode(2027, 10, 31, 2, 30)).LocalMs(),
+              TDateTime::Encode(2027, 10, 31, 0, 30).LocalMs());
+    EXPECT_EQ(zone.ToUniversalTime(TDateTime::Encode(2027, 3, 28, 2, 30)).LocalMs(),
+              TDateTime::Encode(2027, 3, 28, 1, 30).LocalMs());
+    EXPECT_EQ(zone.ToLocalTime(TDateTime::Encode(2027, 10, 31, 1, 30)).LocalMs(),
+              TDateTime::Encode(2027, 10, 31, 2, 30).LocalMs());
+    SetCurrentBackend(nullptr);
+    previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+}
+
 // The signals that end a session, with the dispositions a desktop gives
 // them whatever the test runner was started with; the runner's come back
 // afterwards.
