@@ -4,13 +4,14 @@
 // tree, the timers, the loops and their nesting, guards, modality, whether
 // input may reach a window, the accelerator rule. A backend only does what
 // a window system must, in three parts:
-//   - the event source: a clock, and "wait for the next input or a
-//     deadline", which returns what the user did, one event at a time, so
-//     every handler runs from a loop of the layer's;
+//   - the event source: a clock, and "run the window system until the
+//     user has done something or a deadline has come"; what the user did
+//     goes into the layer's one queue, which the layer's loops take from
+//     one event at a time, so every handler runs from a loop of the layer's;
 //   - one peer per native object, made by the backend's factory and
 //     destroyed by deleting it: a peer carries out the layer's orders for
-//     its object, and reports the user's input with the handle the layer
-//     gave it. A parent is destroyed only after its children;
+//     its object, and reports the user's input into the event source's
+//     queue with the handle the layer gave it. A parent is destroyed only after its children;
 //   - the desktop's services: screen, text measures, sound, the cursor,
 //     the shell's notification area (the tray), and word of the program
 //     started again in the same list folder;
@@ -41,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -111,6 +113,14 @@ struct InputEvent {
 
 // ---------------------------------------------------------------- events
 
+// The event source: the clock, the one queue of what the user did, and the
+// window system run until something is in it.
+//
+// The queue is the layer's: every peer reports into it (Report), in the
+// order the window system heard of it, and the layer's loop takes it out
+// (Next), input already waiting before a due deadline, as a window system
+// favours input over timers. A backend holds no queue and decides no
+// order: its Wait only runs the native system.
 class EventSource {
 public:
     virtual ~EventSource() = default;
@@ -118,10 +128,27 @@ public:
     virtual std::int64_t LocalMs() = 0;
     // Milliseconds on a clock that never goes back; deadlines are on it.
     virtual std::int64_t MonotonicMs() = 0;
-    // Waits for the next input. Returns it, or nothing once `deadline`
-    // (a MonotonicMs value) has come. Input already waiting is returned
-    // before a due deadline, as a window system favours input over timers.
-    virtual std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) = 0;
+    // Runs the window system until something has been reported or
+    // `deadline` (a MonotonicMs value) has come. With a deadline that has
+    // come, it runs only what the system already holds, without waiting.
+    virtual void Wait(std::optional<std::int64_t> deadline) = 0;
+
+    // What the user did, for the window `target`. May come from anywhere
+    // in the backend, inside Wait or inside one of the layer's calls.
+    void Report(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {});
+    // Whether something reported waits to be taken.
+    bool Reported() const { return !FInput.empty(); }
+    // The next input, waiting for it: nothing once `deadline` has come and
+    // the window system holds no input that came before it.
+    std::optional<InputEvent> Next(std::optional<std::int64_t> deadline);
+
+protected:
+    // Told of each report as it is made: a backend whose native loop runs
+    // on a context of its own switches back to the layer's here.
+    virtual void Reporting() {}
+
+private:
+    std::deque<InputEvent> FInput;
 };
 
 // ----------------------------------------------------------------- peers

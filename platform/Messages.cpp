@@ -78,7 +78,7 @@ void MessageLoop::HandleOne()
     for (const Timer& t : FTimers)
         if (!deadline || t.Due < *deadline)
             deadline = t.Due;
-    if (std::optional<InputEvent> input = FEvents.Wait(deadline)) {
+    if (std::optional<InputEvent> input = FEvents.Next(deadline)) {
         if (input->Msg == WM_QUIT) {
             PostQuit();
             return;

@@ -196,7 +196,7 @@ public:
     // --- EventSource ---
     std::int64_t LocalMs() override { return FStart + FNow; }
     std::int64_t MonotonicMs() override { return FNow; }
-    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
+    void Wait(std::optional<std::int64_t> deadline) override;
 
     // --- DesktopServices ---
     TSize ScreenSize() override { return FScreen; }
@@ -241,7 +241,9 @@ private:
         std::map<std::string, File, std::less<>> Files;
     };
 
-    bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
+    // Reports `event` for the window of that name if it takes it: that
+    // window, or null.
+    Window* Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
@@ -254,7 +256,6 @@ private:
     std::map<HWND, Window> FWindows;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> FScript;
     std::uint64_t FStepOrder = 0;
-    std::deque<InputEvent> FInput;
     std::vector<std::string> FLog;
     std::vector<HWND> FTabOrder;
     std::vector<HWND> FStack;  // top-level windows, bottom to top

@@ -169,11 +169,11 @@ TYPED_TEST_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst)
     auto scene = this->MakeScene();
     ASSERT_TRUE(this->H.Click("F.B"));
     EventSource& events = this->H.Backend().Events();
-    const auto input = events.Wait(events.MonotonicMs() - 1000);
+    const auto input = events.Next(events.MonotonicMs() - 1000);
     ASSERT_TRUE(input);
     EXPECT_EQ(input->Target, scene->Button->Handle());
     EXPECT_EQ(input->Msg, CN_CLICKED);
-    EXPECT_FALSE(events.Wait(events.MonotonicMs() - 1000));
+    EXPECT_FALSE(events.Next(events.MonotonicMs() - 1000));
 }
 
 TYPED_TEST_P(BackendConformance, InputQueuedForADestroyedWindowIsDropped)
