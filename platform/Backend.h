@@ -170,13 +170,15 @@ public:
     virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
 };
 
-// A top-level window. It stays until it is destroyed, and reports what the
-// user or the window manager did to it (title-bar buttons, a taskbar, a
-// pager, keys of the window manager): WM_CLOSE when asked to close it;
-// WM_SYSCOMMAND with SC_MINIMIZE or SC_RESTORE when the window manager
-// minimised or restored it, never for the layer's own SetMinimized or
-// SetVisible; WM_ACTIVATE when the window manager made it the active
-// window on its own (a click on it, Alt+Tab) while it is disabled.
+// A top-level window. It stays until it is destroyed, and reports what
+// happened to it as it happened, whoever did it -- the user, the window
+// manager (title-bar buttons, a taskbar, a pager, its keys) or the layer's
+// own orders: WM_CLOSE when asked to close it; WM_SYSCOMMAND with
+// SC_MINIMIZE or SC_RESTORE when it was minimised or restored (a window
+// system that tells the window manager's moves alone may report only
+// those); WM_ACTIVATE with WA_ACTIVE when it became the active window, and
+// with WA_INACTIVE when it stopped being it. It filters none of them: the
+// layer knows what it asked for and what it disabled, and decides.
 //
 // Windows stand in two bands, the stay-on-top ones above the others; a
 // window shown, restored or activated comes to the top of its band.
@@ -304,7 +306,9 @@ public:
     virtual void SetApplicationTitle(const AnsiString& title) = 0;
     // The application window, which hears what concerns the program as a
     // whole: another start of it in the same list folder is reported there
-    // as CN_ACTIVATEREQUEST. 0: none (such input is dropped).
+    // as CN_ACTIVATEREQUEST; the keyboard given to no window (a window
+    // manager that falls back to none when the window that had it closes)
+    // as CN_NOACTIVEWINDOW. 0: none (such input is dropped).
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;

@@ -80,6 +80,14 @@ TForm* TScreen::TopForm() const
     return top && top->Showing() ? top : nullptr;
 }
 
+void TScreen::NoActiveWindow()
+{
+    if (FSystemActive)
+        return;
+    if (TForm* top = TopForm(); top && top->StaysOnTop())
+        top->Foreground();
+}
+
 TForm* TScreen::ModalForm() const
 {
     return FModalForms.empty() || FModalForms.back()->DisabledBySystem() ? nullptr : FModalForms.back();

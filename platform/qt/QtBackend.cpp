@@ -8,6 +8,7 @@
 #include "platform/qt/QtSession.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
+#include "platform/qt/QtX11.h"
 
 #include <QApplication>
 
@@ -102,6 +103,8 @@ QtBackend::QtBackend()
     // Desktops find the program's installed entry, and its icon, by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
+    FActiveWindowWatch =
+        WatchNoActiveWindow([this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW); });
     UseJapaneseDefaultFont();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 class QApplication;
+class QObject;
 
 namespace vcl {
 
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<QtFolderInstance> FFolder;
     std::unique_ptr<QtSessionSignals> FSignals;
     std::unique_ptr<FileSystem> FFiles;
+    std::unique_ptr<QObject> FActiveWindowWatch;
 };
 
 }  // namespace vcl

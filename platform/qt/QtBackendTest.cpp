@@ -48,8 +48,16 @@ void SendKey(QWidget* target, int key, const QString& text = {})
 
 class QtBackendTest : public ::testing::Test {
 protected:
-    // Input that has already happened, without waiting for more.
-    std::optional<InputEvent> Pending() { return B.Events().Next(B.Events().MonotonicMs()); }
+    // Input that has already happened, without waiting for more; a form's
+    // activation, which comes as a window is shown, passes by.
+    std::optional<InputEvent> Pending()
+    {
+        std::optional<InputEvent> event;
+        do
+            event = B.Events().Next(B.Events().MonotonicMs());
+        while (event && event->Msg == WM_ACTIVATE);
+        return event;
+    }
 
     std::unique_ptr<FormPeer> Form(const char* name)
     {

@@ -1,14 +1,18 @@
 #include "platform/qt/QtX11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -80,6 +84,82 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
     }
     xcb_flush(connection);
+}
+
+namespace {
+
+// A property of the root window as 32-bit values; none when it is unset.
+std::vector<std::uint32_t> RootValues(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t property,
+                                      xcb_atom_t type)
+{
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+class ActiveWindowWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    ActiveWindowWatch(xcb_connection_t* connection, std::function<void()> noActiveWindow)
+        : FConnection(connection), FNoActiveWindow(std::move(noActiveWindow)),
+          FRoot(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
+          FActive(InternAtom(connection, "_NET_ACTIVE_WINDOW", false)),
+          FClients(InternAtom(connection, "_NET_CLIENT_LIST", false))
+    {
+        // Beside the events Qt itself selects on the root window.
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, FRoot), nullptr);
+        const std::uint32_t mask =
+            (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(attributes);
+        xcb_change_window_attributes(connection, FRoot, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        qApp->installNativeEventFilter(this);
+    }
+    ~ActiveWindowWatch() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window == FRoot && (change->atom == FActive || change->atom == FClients) && NoneActive())
+            FNoActiveWindow();
+        return false;
+    }
+
+private:
+    bool NoneActive() const
+    {
+        const std::vector<std::uint32_t> active = RootValues(FConnection, FRoot, FActive, XCB_ATOM_WINDOW);
+        if (active.empty() || active[0] == XCB_NONE)
+            return true;
+        const std::vector<std::uint32_t> clients = RootValues(FConnection, FRoot, FClients, XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), active[0]) == clients.end();
+    }
+
+    xcb_connection_t* FConnection;
+    std::function<void()> FNoActiveWindow;
+    xcb_window_t FRoot;
+    xcb_atom_t FActive, FClients;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return nullptr;
+    return std::make_unique<ActiveWindowWatch>(connection, std::move(noActiveWindow));
 }
 
 bool XEmbedHostPresent()

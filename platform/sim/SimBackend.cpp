@@ -100,8 +100,10 @@ public:
     void SetMinimized(bool minimized) override
     {
         Window& w = W();
-        if (w.Minimized != minimized)
+        if (w.Minimized != minimized) {
             Sim.Note((minimized ? "minimize " : "restore ") + w.Name);
+            Sim.Report(Handle, WM_SYSCOMMAND, minimized ? SC_MINIMIZE : SC_RESTORE);
+        }
         w.Minimized = minimized;
         if (!minimized)
             Sim.Raise(Handle);
@@ -359,9 +361,6 @@ bool SimBackend::Activate(const std::string& name)
         return false;
     }
     const HWND form = w->Handle;
-    // Only a disabled window's activation is news to the program.
-    if (!w->Enabled)
-        Report(form, WM_ACTIVATE, 1);
     Raise(form);
     Focus(form);
     return true;
@@ -409,7 +408,29 @@ void SimBackend::Focus(HWND handle)
         FLastFocus[top] = handle;
     else if (const auto last = FLastFocus.find(handle); last != FLastFocus.end() && FWindows.contains(last->second))
         handle = last->second;
+    SetActive(TopLevelOf(handle));
     FFocus = handle;
+}
+
+// A form that becomes the active window, or stops being it, is told so,
+// as a window manager tells it.
+void SimBackend::SetActive(HWND top)
+{
+    const HWND was = TopLevelOf(FFocus);
+    if (top == was)
+        return;
+    for (const auto& [form, state] : {std::pair{was, WA_INACTIVE}, std::pair{top, WA_ACTIVE}})
+        if (const auto it = FWindows.find(form); it != FWindows.end() && it->second.What == Kind::Form)
+            Report(form, WM_ACTIVATE, state);
+}
+
+void SimBackend::DropKeyboard()
+{
+    SetActive(0);
+    FFocus = 0;
+    Note("the keyboard to no window");
+    if (FApplicationWindow != 0)
+        Report(FApplicationWindow, CN_NOACTIVEWINDOW);
 }
 
 const SimBackend::Window* SimBackend::ActiveWindow() const

@@ -19,9 +19,10 @@
 // stay-on-top ones above the others, a window above the one it belongs to
 // (its owner) and in that one's band at least, and a window shown,
 // restored, activated or brought to the front on top of its band with the
-// windows it owns above it. The window manager's own moves (Minimize,
-// Restore, Activate) change the screen at once and are reported to the
-// program, as a window manager does. Reaching the stop time ends the run by throwing
+// windows it owns above it. Every minimise, restore and change of the
+// active window is reported to the program, the program's own included, as
+// a window manager reports them; the window manager's own moves (Minimize,
+// Restore, Activate, DropKeyboard) change the screen at once. Reaching the stop time ends the run by throwing
 // SimStop through the program's loops; steps still waiting then were never
 // run, which a test should treat as a failure (UnrunSteps).
 #pragma once
@@ -116,6 +117,9 @@ public:
     bool Minimize(const std::string& name);
     bool Restore(const std::string& name);
     bool Activate(const std::string& name);
+    // The window manager gives the keyboard to no window, as one that
+    // falls back to none when the window that had it closes, and says so.
+    void DropKeyboard();
     bool Dismiss();  // answers the newest open message box
     // The session asks the program to end (logout, a signal).
     void EndSession();
@@ -245,6 +249,7 @@ private:
     // window, or null.
     Window* Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
+    void SetActive(HWND top);
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 

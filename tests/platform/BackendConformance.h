@@ -167,6 +167,8 @@ TYPED_TEST_SUITE_P(BackendConformance);
 TYPED_TEST_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst)
 {
     auto scene = this->MakeScene();
+    // What showing the form brought (its activation) is handled first.
+    this->RunFor(100);
     ASSERT_TRUE(this->H.Click("F.B"));
     EventSource& events = this->H.Backend().Events();
     const auto input = events.Next(events.MonotonicMs() - 1000);
