@@ -167,7 +167,8 @@ public:
     // parent's changes. (A window system whose children inherit fonts may
     // leave it to the parent; it is told of each change anyway.)
     virtual void SetFont(const FontSpec& font, bool parentFont) = 0;
-    virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
+    // The tooltip; empty: none. A window system without tooltips needs none.
+    virtual void SetHint(const AnsiString& /*hint*/) {}
 };
 
 // A top-level window. It stays until it is destroyed, and reports what
@@ -202,8 +203,9 @@ public:
     // keyboard stays where it is.
     virtual void BringToFront() = 0;
     virtual void SetIcon(const std::string& icoFile) = 0;
-    // The focus order of the form's controls.
-    virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
+    // The focus order of the form's controls. A window system that moves
+    // the keyboard in the order the controls were made needs none.
+    virtual void SetTabOrder(const std::vector<WindowPeer*>& /*order*/) {}
 };
 
 class LabelPeer : public WindowPeer {
@@ -291,8 +293,9 @@ public:
     // the icon comes and goes. The user's choice in it is reported to
     // `window` as CN_TRAYMENUCHOICE, WParam the icon's id and LParam the
     // item's index. A host that asks the program to open its own menu
-    // instead reports a right click, as any other host.
-    virtual void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) = 0;
+    // instead reports a right click, as any other host. A backend whose
+    // hosts never draw one (Capability::TrayHostsDrawMenus) needs none.
+    virtual void SetMenu(HWND /*window*/, UINT /*id*/, const std::vector<MenuItemData>& /*items*/) {}
 };
 
 class DesktopServices {
@@ -302,8 +305,9 @@ public:
     virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
     // The application's title, for a window system that shows the
-    // application apart from its windows (a taskbar button of its own).
-    virtual void SetApplicationTitle(const AnsiString& title) = 0;
+    // application apart from its windows (a taskbar button of its own);
+    // any other needs none.
+    virtual void SetApplicationTitle(const AnsiString& /*title*/) {}
     // The application window, which hears what concerns the program as a
     // whole: another start of it in the same list folder is reported there
     // as CN_ACTIVATEREQUEST; the keyboard given to no window (a window
@@ -312,10 +316,6 @@ public:
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
-    // Whether the desktop itself leads the user back to a minimised window
-    // (a taskbar, a window list). Not on Wayland, where a program cannot
-    // bring its own minimised window back and many desktops list none.
-    virtual bool MinimizedWindowsReachable() = 0;
 };
 
 // ------------------------------------------------------------------ files
@@ -345,9 +345,29 @@ public:
 
 // ---------------------------------------------------------------- backend
 
+// What a window system may have or lack, asked of the backend as a whole.
+// A backend answers true only for what it has.
+enum class Capability {
+    // The desktop itself leads the user back to a minimised window (a
+    // taskbar, a window list). Not on Wayland, where a program cannot bring
+    // its own minimised window back and many desktops list none: there the
+    // layer minimises nothing unless a tray icon leads back.
+    MinimizedWindowsReachable,
+    // A tray host may draw an icon's menu itself from the items handed to
+    // NotificationArea::SetMenu (a StatusNotifierItem panel). A Windows
+    // shell never does: it reports the right click, and the program opens
+    // its own menu.
+    TrayHostsDrawMenus,
+};
+
+// The contract in full: the parts above, made and handed out here. A
+// duty with a body (a hint, the tab order, the application title, a menu
+// for the tray host) is one a window system may do without.
 class Backend {
 public:
     virtual ~Backend() = default;
+    // Whether the window system has it; none unless the backend says so.
+    virtual bool HasCapability(Capability /*capability*/) const { return false; }
     virtual EventSource& Events() = 0;
     virtual DesktopServices& Desktop() = 0;
     virtual NotificationArea& Tray() = 0;

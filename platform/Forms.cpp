@@ -125,16 +125,36 @@ void TForm::SetAboveStayOnTop(bool above)
     SendStyle();
 }
 
-// A dialog belongs to the window it was opened over, as a window manager
-// keeps a transient window above its own.
 void TForm::SetOpenedOver(TForm* form)
 {
     FOpenedOver = form;
-    TForm* owner = form ? form : Screen->MainForm();
-    if (owner == this || FBorderStyle != bsDialog)
+    SendOwner();
+}
+
+TForm* TForm::DialogOwner() const
+{
+    TForm* owner = FOpenedOver ? FOpenedOver : Screen->MainForm();
+    return owner == this || FBorderStyle != bsDialog ? nullptr : owner;
+}
+
+// A dialog belongs to the window it was opened over, as a window manager
+// keeps a transient window above its own; but only while that one is on
+// the screen, or coming onto it (`coming`): a window manager may bring a
+// dialog's owner onto the screen with the dialog.
+void TForm::SendOwner(const TForm* coming)
+{
+    TForm* owner = DialogOwner();
+    if (owner && !owner->Showing() && owner != coming)
         owner = nullptr;
     if (auto* peer = PeerAs<FormPeer>())
-        peer->SetOwner(owner ? owner->PeerAs<FormPeer>() : nullptr);
+        peer->SetOwner(owner && owner->HandleAllocated() ? owner->PeerAs<FormPeer>() : nullptr);
+}
+
+void TForm::ComingOnScreen()
+{
+    for (TForm* f : Screen->FForms)
+        if (f != this && f->DialogOwner() == this)
+            f->SendOwner(this);
 }
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -185,6 +205,10 @@ void TForm::SetVisible(bool v)
     // Shown or hidden, the form is no longer minimised (a peer shows a
     // window normal).
     FMinimizedWithApplication = false;
+    if (v) {
+        SendOwner();
+        ComingOnScreen();
+    }
     TControl::SetVisible(v);
     if (v) {
         Screen->FActiveForm = this;
@@ -285,6 +309,8 @@ void TForm::SetMinimizedWithApplication(bool minimized)
     if (minimized == FMinimizedWithApplication)
         return;
     FMinimizedWithApplication = minimized;
+    if (!minimized && GetVisible())
+        ComingOnScreen();
     if (auto* peer = PeerAs<FormPeer>())
         peer->SetMinimized(minimized);
 }

@@ -32,8 +32,10 @@
 // above every form its loop disables, stay-on-top ones included: it joins
 // the stay-on-top band when one of them is in it, a dialog (bsDialog)
 // belongs to the window it was opened over (the innermost modal form, else
-// the active form; else the main form, also while that is off the screen,
-// so that it stays above it when it comes back), and it has the keyboard;
+// the active form; else the main form) while that one is on the screen,
+// and again as it comes back, so that it stays above it (a window manager
+// may bring a dialog's owner onto the screen with the dialog), and it has
+// the keyboard;
 // when its loop ends, the form it was opened over is activated again. After
 // a restore the modal forms come back above the others, outermost first,
 // and the innermost has the keyboard. SetFocus, the foreground call and the
@@ -184,6 +186,11 @@ private:
     void MinimizedBySystem(bool minimized);
     void SetAboveStayOnTop(bool above);
     void SetOpenedOver(TForm* form);
+    // A dialog's: the form it belongs to, or null.
+    TForm* DialogOwner() const;
+    void SendOwner(const TForm* coming = nullptr);
+    // The dialogs that belong to the form follow it onto the screen.
+    void ComingOnScreen();
 
     TBorderStyle FBorderStyle = bsSizeable;
     int FBorderIcons = biSystemMenu | biMinimize | biMaximize;

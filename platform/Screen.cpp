@@ -23,7 +23,8 @@ void TScreen::ShowApplicationWindow(int command)
 {
     switch (command) {
     case SW_MINIMIZE:
-        if (!CurrentBackend().Desktop().MinimizedWindowsReachable() && !CurrentBackend().Tray().HostPresent())
+        if (!CurrentBackend().HasCapability(Capability::MinimizedWindowsReachable) &&
+            !CurrentBackend().Tray().HostPresent())
             break;
         for (TForm* f : FForms)
             if (f->GetVisible())
@@ -82,8 +83,8 @@ TForm* TScreen::TopForm() const
 
 void TScreen::NoActiveWindow()
 {
-    if (FSystemActive)
-        return;
+    // Whatever the layer last heard of its own forms' activation: the
+    // window system's word that one lost it may still be on its way.
     if (TForm* top = TopForm(); top && top->StaysOnTop())
         top->Foreground();
 }

@@ -8,6 +8,7 @@
 #include "platform/qt/QtSession.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
+#include "platform/qt/QtWayland.h"
 #include "platform/qt/QtX11.h"
 
 #include <QApplication>
@@ -131,6 +132,17 @@ void QtBackend::EndForNoDisplay(const std::string& why)
     std::fflush(stderr);
     // Nothing else of the program has started; Qt may be half made.
     std::_Exit(1);
+}
+
+bool QtBackend::HasCapability(Capability capability) const
+{
+    switch (capability) {
+    case Capability::MinimizedWindowsReachable:
+        return !OnWayland();
+    case Capability::TrayHostsDrawMenus:
+        return true;
+    }
+    return false;
 }
 
 EventSource& QtBackend::Events() { return *FEvents; }

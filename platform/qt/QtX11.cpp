@@ -7,7 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +108,8 @@ public:
         : FConnection(connection), FNoActiveWindow(std::move(noActiveWindow)),
           FRoot(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
           FActive(InternAtom(connection, "_NET_ACTIVE_WINDOW", false)),
-          FClients(InternAtom(connection, "_NET_CLIENT_LIST", false))
+          FClients(InternAtom(connection, "_NET_CLIENT_LIST", false)),
+          FCheck(InternAtom(connection, "_NET_SUPPORTING_WM_CHECK", false))
     {
         // Beside the events Qt itself selects on the root window.
         xcb_get_window_attributes_reply_t* attributes =
@@ -137,19 +137,24 @@ public:
     }
 
 private:
+    // The keyboard is with no window, the root window, or the window
+    // manager's own (the one it names on the root).
     bool NoneActive() const
     {
-        const std::vector<std::uint32_t> active = RootValues(FConnection, FRoot, FActive, XCB_ATOM_WINDOW);
-        if (active.empty() || active[0] == XCB_NONE)
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr);
+        const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_NONE};
+        std::free(focus);
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == FRoot)
             return true;
-        const std::vector<std::uint32_t> clients = RootValues(FConnection, FRoot, FClients, XCB_ATOM_WINDOW);
-        return std::find(clients.begin(), clients.end(), active[0]) == clients.end();
+        const std::vector<std::uint32_t> check = RootValues(FConnection, FRoot, FCheck, XCB_ATOM_WINDOW);
+        return !check.empty() && check[0] == window;
     }
 
     xcb_connection_t* FConnection;
     std::function<void()> FNoActiveWindow;
     xcb_window_t FRoot;
-    xcb_atom_t FActive, FClients;
+    xcb_atom_t FActive, FClients, FCheck;
 };
 
 }  // namespace

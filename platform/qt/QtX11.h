@@ -20,10 +20,11 @@ void SetSkipTaskbar(QWidget* widget, bool skip);
 
 // Runs `noActiveWindow` whenever, after the window manager changed its word
 // on the active window or its list of windows (_NET_ACTIVE_WINDOW,
-// _NET_CLIENT_LIST on the root window), no window it manages is active:
-// none is named, or the one named has gone, as when a window manager falls
-// back to none as the window that had the keyboard closes. Watches while
-// the object lives; nothing off X.
+// _NET_CLIENT_LIST on the root window), the keyboard is with no program's
+// window: with none, the root window or the window manager's own, as when
+// a window manager falls back to none as the window that had the keyboard
+// closes (openbox may even go on naming the closed window active). Watches
+// while the object lives; nothing off X.
 std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow);
 
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>

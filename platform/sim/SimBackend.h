@@ -1,5 +1,11 @@
 // A simulated window system with a virtual clock, for tests.
 //
+// Implements: the whole contract, every capability (a way back to a
+// minimised window unless SetMinimizedWindowsReachable(false) says the
+// desktop has none); the tray host draws the menus handed to it.
+// Lacks: pixels, fonts (text is measured by a fixed rule) and sound (a beep
+// is counted).
+//
 // Windows are records of what a person would see: text as shown (with the
 // underlined accelerator), bounds, colour, font, visibility, enabled state,
 // items. The clock stands still while the program works and jumps when the
@@ -183,6 +189,10 @@ public:
     std::vector<std::string> Stacking() const;
 
     // --- Backend ---
+    bool HasCapability(Capability capability) const override
+    {
+        return capability == Capability::TrayHostsDrawMenus || FMinimizedWindowsReachable;
+    }
     EventSource& Events() override { return *this; }
     DesktopServices& Desktop() override { return *this; }
     std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
@@ -209,7 +219,6 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
-    bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }

@@ -175,13 +175,16 @@ TEST_F(WindowOrder, RestoringFromTheTrayKeepsTheModalBoxOnTop)
     Step(T(7, 30, 2), [&] { OpenAbout(); });
     Step(T(7, 30, 3), [&] {
         EXPECT_EQ(Sim.Stacking(), Names{"Form3"});
-        // Opened over nothing on the screen, it belongs to the main window,
-        // and stays above it when that comes back.
-        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
+        // Opened over nothing on the screen, it belongs to no window while
+        // the main window is in the tray (a window manager may bring a
+        // dialog's owner back with it), and to the main window as that
+        // comes back, above it.
+        EXPECT_EQ(Sim.Get("Form3").Owner, 0u);
         ExpectKeyboardOn("Form3");
         EXPECT_TRUE(Sim.ClickTrayIcon());
     });
     Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         EXPECT_EQ(Sim.Stacking(), (Names{"Form1", "Form3"}));
         EXPECT_TRUE(Sim.Get("Form1").InTaskbar);
         ExpectKeyboardOn("Form3");
