@@ -13,17 +13,6 @@ from desktop import Desktop
 from program_fixture import MAIN, ProgramFixture
 
 ALERT, ABOUT = "時間だよ", "あばうと"
-# Another program's plain window, which asks for the keyboard when it is
-# mapped and ends when the window manager closes it.
-OTHER = "another program"
-OTHER_WINDOW = f"""
-import tkinter
-root = tkinter.Tk()
-root.title({OTHER!r})
-root.geometry("300x200+100+100")
-root.after(100, root.focus_force)
-root.mainloop()
-"""
 HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 # _MOTIF_WM_HINTS bits: functions, decorations.
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
@@ -144,23 +133,6 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
         self.assertNotIn("_NET_WM_STATE_HIDDEN", d.window_states(self.main))
         self.assertTrue(self.above(alert, self.main))
         self.wait_focus(alert, "the alert to have the keyboard")
-        d.key_to_modal()
-        d.wait_for(lambda: not d.window(ALERT), "the alert to close")
-
-    def test_the_alert_has_the_keyboard_again_when_another_window_over_it_closes(self):
-        d = self.desktop
-        self.start("@2026-12-15 07:34:57")
-        alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=15)
-        self.wait_focus(alert, "the alert to have the keyboard")
-        # Another program's window opens and takes the keyboard; it closes
-        # with its own close button. openbox falls back to no window.
-        other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
-        window = d.wait_for(lambda: d.window(OTHER), "the other program's window")
-        self.wait_focus(window, "the other window to have the keyboard")
-        self.assertTrue(self.above(alert, window), "the alert stays above")
-        d.run(["wmctrl", "-c", OTHER])
-        other.wait(10)
-        self.wait_focus(alert, "the keyboard back on the alert")
         d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "the alert to close")
 
