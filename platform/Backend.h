@@ -11,7 +11,8 @@
 //   - one peer per native object, made by the backend's factory and
 //     destroyed by deleting it: a peer carries out the layer's orders for
 //     its object, and reports the user's input into the event source's
-//     queue with the handle the layer gave it. A parent is destroyed only after its children;
+//     queue with the handle the layer gave it. A parent is destroyed only
+//     after its children;
 //   - the desktop's services: screen, text measures, sound, the cursor,
 //     the shell's notification area (the tray), and word of the program
 //     started again in the same list folder;
