@@ -1,7 +1,8 @@
 // What the Qt backend asks of an X server itself, where Qt has no call for
 // it: the taskbar state of a window, whether any window has the keyboard,
-// and whether an XEmbed tray manager is there. On any other window system (Wayland, offscreen) each is a no-op,
-// and no XEmbed tray manager is present.
+// and whether an XEmbed tray manager is there. On any other window system
+// (Wayland, offscreen) each is a no-op, and no XEmbed tray manager is
+// present.
 #pragma once
 
 #include <functional>
@@ -30,5 +31,22 @@ std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindo
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.
 bool XEmbedHostPresent();
+
+// The XEmbed tray manager, watched by the X server's events, not asked
+// again: the owner's window going (DestroyNotify, asked for on that
+// window) and a new owner announcing itself (the MANAGER client message on
+// the root window). `changed` runs with whether one is there now.
+class XEmbedHostWatch {
+public:
+    explicit XEmbedHostWatch(std::function<void(bool present)> changed);
+    ~XEmbedHostWatch();
+    XEmbedHostWatch(const XEmbedHostWatch&) = delete;
+    XEmbedHostWatch& operator=(const XEmbedHostWatch&) = delete;
+    bool Present() const;
+
+private:
+    struct Filter;
+    std::unique_ptr<Filter> FFilter;
+};
 
 }  // namespace vcl
