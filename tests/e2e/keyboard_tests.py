@@ -66,22 +66,27 @@ class KeyboardOn:
             self.wait_focus(alert, "the keyboard back on the alert")
         self.acknowledge(alert)
 
-    def test_the_about_box_from_the_tray_leaves_the_hidden_main_window_hidden(self):
-        d = self.desktop
+    def open_about_while_hidden(self):
         self.start()
         self.hide()
         box = self.open_about()
         self.wait_focus(box, "the box to have the keyboard")
-        self.assertFalse(d.is_viewable(self.main), "the main window stays in the tray")
+        self.assertFalse(self.desktop.is_viewable(self.main), "the main window stays in the tray")
+        return box
+
+    def test_the_about_box_from_the_tray_leaves_the_hidden_main_window_hidden(self):
+        d = self.desktop
+        self.open_about_while_hidden()
         d.key_to_modal()
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.assertFalse(d.is_viewable(self.main))
         self.assertFalse(d.has_taskbar_button(self.main))
         self.assertTrue(d.tray_icon())
-        # Opened again, and the main window brought back from the tray: the
-        # box stands above it and has the keyboard.
-        box = self.open_about()
-        self.wait_focus(box, "the box to have the keyboard")
+        self.assertIsNone(self.proc.poll())
+
+    def test_the_about_box_stays_above_the_main_window_brought_back_from_the_tray(self):
+        d = self.desktop
+        box = self.open_about_while_hidden()
         d.sni_call("Activate")
         d.wait_for(lambda: d.is_viewable(self.main), "the main window back")
         d.wait_for(lambda: self.above(box, self.main), "the box above the main window")
@@ -89,7 +94,6 @@ class KeyboardOn:
         d.key_to_modal()
         d.wait_for(lambda: not d.window(ABOUT), "the box to close")
         self.wait_focus(self.main, "the main window to have the keyboard")
-        self.assertIsNone(self.proc.poll())
 
 
 CASES = [name for name in dir(KeyboardOn) if name.startswith("test_")]
