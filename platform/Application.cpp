@@ -42,6 +42,9 @@ void TApplication::WndProc(TMessage& message)
     case CN_TRAYHOSTCHANGED:
         Screen->TrayHostChanged();
         break;
+    case CN_NOACTIVEWINDOW:
+        Screen->NoActiveWindow();
+        break;
     default:
         break;
     }

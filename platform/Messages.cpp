@@ -86,7 +86,7 @@ void MessageLoop::HandleOne()
             return;
         }
     }
-    if (std::optional<InputEvent> input = FEvents.Wait(deadline)) {
+    if (std::optional<InputEvent> input = FEvents.Next(deadline)) {
         if (input->Msg == WM_QUIT) {
             PostQuit();
             return;

@@ -1,5 +1,11 @@
 // A simulated window system with a virtual clock, for tests.
 //
+// Implements: the whole contract, every capability (a way back to a
+// minimised window unless SetMinimizedWindowsReachable(false) says the
+// desktop has none); the tray host draws the menus handed to it.
+// Lacks: pixels, fonts (text is measured by a fixed rule) and sound (a beep
+// is counted).
+//
 // The clock counts UTC and shows it in a zone of the test's choosing
 // (SimZone: UTC itself unless given), summer time and its changes
 // included; scripted times are local times of that zone, each read at its
@@ -24,9 +30,10 @@
 // stay-on-top ones above the others, a window above the one it belongs to
 // (its owner) and in that one's band at least, and a window shown,
 // restored, activated or brought to the front on top of its band with the
-// windows it owns above it. The window manager's own moves (Minimize,
-// Restore, Activate) change the screen at once and are reported to the
-// program, as a window manager does. Reaching the stop time ends the run by throwing
+// windows it owns above it. Every minimise, restore and change of the
+// active window is reported to the program, the program's own included, as
+// a window manager reports them; the window manager's own moves (Minimize,
+// Restore, Activate, DropKeyboard) change the screen at once. Reaching the stop time ends the run by throwing
 // SimStop through the program's loops; steps still waiting then were never
 // run, which a test should treat as a failure (UnrunSteps).
 #pragma once
@@ -143,6 +150,9 @@ public:
     bool Minimize(const std::string& name);
     bool Restore(const std::string& name);
     bool Activate(const std::string& name);
+    // The window manager gives the keyboard to no window, as one that
+    // falls back to none when the window that had it closes, and says so.
+    void DropKeyboard();
     bool Dismiss();  // answers the newest open message box
     // The session asks the program to end (logout, a signal).
     void EndSession();
@@ -206,6 +216,10 @@ public:
     std::vector<std::string> Stacking() const;
 
     // --- Backend ---
+    bool HasCapability(Capability capability) const override
+    {
+        return capability == Capability::TrayHostsDrawMenus || FMinimizedWindowsReachable;
+    }
     EventSource& Events() override { return *this; }
     DesktopServices& Desktop() override { return *this; }
     std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
@@ -224,7 +238,7 @@ public:
     std::int64_t UtcMs() override { return FStart + FNow; }
     std::int64_t UtcOffsetMs(std::int64_t utcMs) override { return FZone.GetUtcOffsetMs(TDateTime(utcMs)); }
     std::int64_t MonotonicMs() override { return FNow; }
-    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
+    void Wait(std::optional<std::int64_t> deadline) override;
 
     // --- DesktopServices ---
     TSize ScreenSize() override { return FScreen; }
@@ -233,7 +247,6 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
-    bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -269,8 +282,11 @@ private:
         std::map<std::string, File, std::less<>> Files;
     };
 
-    bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
+    // Reports `event` for the window of that name if it takes it: that
+    // window, or null.
+    Window* Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
+    void SetActive(HWND top);
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
@@ -283,7 +299,6 @@ private:
     std::map<HWND, Window> FWindows;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> FScript;
     std::uint64_t FStepOrder = 0;
-    std::deque<InputEvent> FInput;
     std::vector<std::string> FLog;
     std::vector<HWND> FTabOrder;
     std::vector<HWND> FStack;  // top-level windows, bottom to top

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace vcl {
 namespace {
@@ -82,12 +81,6 @@ std::int64_t Win32EventSource::UtcOffsetMs(std::int64_t utcMs)
 
 std::int64_t Win32EventSource::MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
 
-void Win32EventSource::Report(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, AnsiString text)
-{
-    FQueue.push_back({target, msg, wParam, lParam, std::move(text)});
-    YieldIfReady();
-}
-
 void Win32EventSource::RunNative(std::function<void()> work)
 {
     FNativeWork.push_back(std::move(work));
@@ -102,34 +95,25 @@ void Win32EventSource::YieldIfReady()
 {
     if (!OnNativeFiber())
         return;
-    if (!FQueue.empty() || (FDeadline && MonotonicMs() >= *FDeadline))
+    if (Reported() || (FDeadline && MonotonicMs() >= *FDeadline))
         SwitchToFiber(FLayerFiber);
 }
 
-std::optional<InputEvent> Win32EventSource::Wait(std::optional<std::int64_t> deadline)
+void Win32EventSource::Wait(std::optional<std::int64_t> deadline)
 {
-    for (;;) {
-        if (!FQueue.empty()) {
-            InputEvent event = std::move(FQueue.front());
-            FQueue.pop_front();
-            return event;
-        }
-        const std::int64_t now = MonotonicMs();
-        FDeadline = deadline;
-        // Once the deadline has come, only the input already there is
-        // taken before it: the native loop drains its queue and comes back.
-        FPolling = deadline && now >= *deadline;
-        if (deadline) {
-            const std::int64_t wait = std::clamp<std::int64_t>(*deadline - now, USER_TIMER_MINIMUM, 0x7FFFFFFF);
-            SetTimer(FPump, DeadlineTimer, static_cast<UINT>(wait), nullptr);
-        } else {
-            KillTimer(FPump, DeadlineTimer);
-        }
-        SwitchToFiber(FNativeFiber);
-        const bool polled = std::exchange(FPolling, false);
-        if (polled && FQueue.empty())
-            return std::nullopt;
+    const std::int64_t now = MonotonicMs();
+    FDeadline = deadline;
+    // Once the deadline has come, the native loop only drains its queue
+    // and comes back.
+    FPolling = deadline && now >= *deadline;
+    if (deadline) {
+        const std::int64_t wait = std::clamp<std::int64_t>(*deadline - now, USER_TIMER_MINIMUM, 0x7FFFFFFF);
+        SetTimer(FPump, DeadlineTimer, static_cast<UINT>(wait), nullptr);
+    } else {
+        KillTimer(FPump, DeadlineTimer);
     }
+    SwitchToFiber(FNativeFiber);
+    FPolling = false;
 }
 
 void CALLBACK Win32EventSource::NativeMain(void* self) { static_cast<Win32EventSource*>(self)->NativeLoop(); }
@@ -150,7 +134,7 @@ void Win32EventSource::NativeLoop()
             Report(0, WM_QUIT);
         else
             Dispatch(msg);
-        if (!FQueue.empty() || (!FPolling && FDeadline && MonotonicMs() >= *FDeadline))
+        if (Reported() || (!FPolling && FDeadline && MonotonicMs() >= *FDeadline))
             SwitchToFiber(FLayerFiber);
     }
 }

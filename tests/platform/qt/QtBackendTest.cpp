@@ -48,8 +48,16 @@ void SendKey(QWidget* target, int key, const QString& text = {})
 
 class QtBackendTest : public ::testing::Test {
 protected:
-    // Input that has already happened, without waiting for more.
-    std::optional<InputEvent> Pending() { return B.Events().Wait(B.Events().MonotonicMs()); }
+    // Input that has already happened, without waiting for more; a form's
+    // activation, which comes as a window is shown, passes by.
+    std::optional<InputEvent> Pending()
+    {
+        std::optional<InputEvent> event;
+        do
+            event = B.Events().Next(B.Events().MonotonicMs());
+        while (event && event->Msg == WM_ACTIVATE);
+        return event;
+    }
 
     std::unique_ptr<FormPeer> Form(const char* name)
     {
@@ -87,7 +95,7 @@ TEST_F(QtBackendTest, ADisabledFormTakesNoInputAndKeepsItsLook)
 TEST_F(QtBackendTest, WaitReturnsNothingOnlyOnceTheDeadlineHasCome)
 {
     const std::int64_t deadline = B.Events().MonotonicMs() + 30;
-    EXPECT_FALSE(B.Events().Wait(deadline));
+    EXPECT_FALSE(B.Events().Next(deadline));
     EXPECT_GE(B.Events().MonotonicMs(), deadline);
 }
 
@@ -502,7 +510,7 @@ private:
 TEST_F(QtBackendSignals, EachIsReportedAsQuit)
 {
     QtBackend backend;
-    auto next = [&](int ms) { return backend.Events().Wait(backend.Events().MonotonicMs() + ms); };
+    auto next = [&](int ms) { return backend.Events().Next(backend.Events().MonotonicMs() + ms); };
     for (int signal : Signals) {
         SCOPED_TRACE(signal);
         std::raise(signal);

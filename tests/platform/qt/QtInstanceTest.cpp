@@ -72,7 +72,7 @@ protected:
         EventSource& events = B.Events();
         const std::int64_t deadline = events.MonotonicMs() + 10000;
         while (!done() && events.MonotonicMs() < deadline)
-            if (const auto event = events.Wait(std::min(deadline, events.MonotonicMs() + 50)))
+            if (const auto event = events.Next(std::min(deadline, events.MonotonicMs() + 50)))
                 Reports.push_back(*event);
     }
 
