@@ -423,12 +423,10 @@ public:
     std::int64_t UtcMs() override { return Now; }
     std::int64_t UtcOffsetMs(std::int64_t) override { return 0; }
     std::int64_t MonotonicMs() override { return Now; }
-    std::optional<InputEvent> Wait(std::optional<std::int64_t>) override
+    void Wait(std::optional<std::int64_t>) override
     {
         ++Now;
-        InputEvent input;
-        input.Target = Target;
-        return input;
+        Report(Target, WM_USER);
     }
     std::int64_t Now = 0;
     HWND Target = 0;
