@@ -190,7 +190,9 @@ void QtFormPeer::Show()
         // A window system activates a window it maps.
         FActivationAsked = true;
         SetTransientOwner(FWidget, FOwner);
-        if (FSkipTaskbarSet == FInTaskbar)
+        // A Wayland compositor's hint lives with the native window, which
+        // a change of the window's flags makes anew.
+        if (FSkipTaskbarSet == FInTaskbar || OnWayland())
             ApplyTaskbar();
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -218,7 +220,10 @@ void QtFormPeer::SetInTaskbar(bool inTaskbar)
 
 void QtFormPeer::ApplyTaskbar()
 {
-    SetSkipTaskbar(FWidget, !FInTaskbar);
+    if (OnWayland())
+        SetSkipTaskbarOnWayland(FWidget, !FInTaskbar);
+    else
+        SetSkipTaskbar(FWidget, !FInTaskbar);
     FSkipTaskbarSet = !FInTaskbar;
 }
 
