@@ -173,7 +173,9 @@ void QtFormPeer::Show()
 {
     if (!FWidget->isVisible()) {
         SetTransientOwner(FWidget, FOwner);
-        if (FSkipTaskbarSet == FInTaskbar)
+        // A Wayland compositor's hint lives with the native window, which
+        // a change of the window's flags makes anew.
+        if (FSkipTaskbarSet == FInTaskbar || OnWayland())
             ApplyTaskbar();
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -201,7 +203,10 @@ void QtFormPeer::SetInTaskbar(bool inTaskbar)
 
 void QtFormPeer::ApplyTaskbar()
 {
-    SetSkipTaskbar(FWidget, !FInTaskbar);
+    if (OnWayland())
+        SetSkipTaskbarOnWayland(FWidget, !FInTaskbar);
+    else
+        SetSkipTaskbar(FWidget, !FInTaskbar);
     FSkipTaskbarSet = !FInTaskbar;
 }
 
