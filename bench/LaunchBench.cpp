@@ -18,6 +18,20 @@
 //                               programs talk to; the profiles are left in
 //                               the working folder as callgrind.program.out,
 //                               callgrind.anchor.out, callgrind.font_anchor.out
+//   BM_MemoryAtFirstWindow/desktop:1|2|3|4
+//                               the program's peak memory at its first
+//                               window on another desktop, beside its peak
+//                               on plain X11 in the same rounds (x11_ratio)
+//                               and its peak with the toolkit's own choices
+//                               there ("before": Qt's GTK 3 theme on GNOME
+//                               and XFCE, its EGL client buffers on
+//                               Wayland), each also 3 s later (settled_):
+//                               1, 2 X11 with XDG_CURRENT_DESKTOP GNOME or
+//                               XFCE; 3 a private headless weston; 4 the
+//                               Wayland session WAYLAND_DISPLAY names when
+//                               the benchmark starts, with its
+//                               XDG_CURRENT_DESKTOP and session bus
+//                               (skipped without one)
 //   BM_FlashOnX                 CPU time per flash of a 1920 x 1080 alert, of
 //                               the flashing process and of the X server
 //                               (flash_probe), against the same alert
@@ -38,6 +52,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,13 +69,24 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Run {
-    double Ms;       // start to mapped
-    double PeakMiB;  // the process's peak resident size until then
+    double Ms;              // start to mapped
+    double PeakMiB;         // the process's peak resident size until then
+    double SettledMiB = 0;  // and a while after, when asked for
 };
 
-// Runs `command` in `folder` (none: here), its output thrown away; open
-// descriptors stay open in it.
-pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder)
+// The peak resident size of a process that runs (VmHWM).
+double PeakResidentMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    throw std::runtime_error("no VmHWM for " + std::to_string(pid));
+}
+
+// Runs `command` in `folder` (none: here), its output thrown away (its
+// errors to `errors` when one is given); open descriptors stay open in it.
+pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder, int errors = -1)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -70,7 +96,7 @@ pid_t Spawn(const std::vector<std::string>& command, const fs::path& folder)
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        dup2(errors >= 0 ? errors : null, STDERR_FILENO);
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             _exit(127);
         execvp(argv[0], argv.data());
@@ -255,19 +281,29 @@ public:
         return folder;
     }
 
-    Run Launch(const std::vector<std::string>& command, const fs::path& folder, int endSignal = SIGKILL)
+    // Until the window is mapped, or `settle` after that.
+    Run Launch(const std::vector<std::string>& command, const fs::path& folder, int endSignal = SIGKILL,
+               std::chrono::milliseconds settle = {})
     {
         const auto start = Clock::now();
         const pid_t pid = Spawn(command, folder);
         const bool mapped = FDisplay.WaitForMap(std::chrono::minutes(2));
         const auto end = Clock::now();
+        Run run{std::chrono::duration<double, std::milli>(end - start).count(), 0};
+        if (mapped && settle.count()) {
+            run.PeakMiB = PeakResidentMiB(pid);
+            usleep(static_cast<useconds_t>(settle.count() * 1000));
+            run.SettledMiB = PeakResidentMiB(pid);
+        }
         kill(pid, endSignal);
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         if (!mapped)
             throw std::runtime_error(command.back() + " mapped no window");
-        return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
+        if (!settle.count())
+            run.PeakMiB = usage.ru_maxrss / 1024.0;
+        return run;
     }
 
     const Display& Screen() const { return FDisplay; }
@@ -333,6 +369,201 @@ void BM_LaunchToMapped(benchmark::State& state)
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->Arg(1)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaunchToMapped)->ArgName("lists")->DenseRange(2, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An environment variable's value; none: unset.
+using Setting = std::pair<std::string, std::optional<std::string>>;
+
+// Environment variables set (or unset) for as long as it lives, as they
+// were afterwards.
+class Environment {
+public:
+    explicit Environment(const std::vector<Setting>& values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name.c_str());
+            FBefore.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            Put(name, value);
+        }
+    }
+    ~Environment()
+    {
+        for (const auto& [name, value] : FBefore)
+            Put(name, value);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    static void Put(const std::string& name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::vector<Setting> FBefore;
+};
+
+// A headless weston of its own in the runtime folder, as tests run it.
+class Weston {
+public:
+    static constexpr char Socket[] = "tokotoko-bench-wayland";
+    Weston()
+    {
+        FServer = Spawn({"weston", "--backend=headless-backend.so", "--width=1280", "--height=1024",
+                         std::string("--socket=") + Socket, "--use-pixman", "--idle-time=0"},
+                        {});
+        const fs::path socket = fs::path(std::getenv("XDG_RUNTIME_DIR")) / Socket;
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+            usleep(100000);
+        if (!fs::exists(socket))
+            throw std::runtime_error("weston did not start");
+        FPath = socket.string();
+    }
+    ~Weston()
+    {
+        kill(FServer, SIGTERM);
+        waitpid(FServer, nullptr, 0);
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    pid_t FServer = -1;
+    std::string FPath;
+};
+
+// Peak memory until the first window on a Wayland compositor, whose socket
+// is at `socket`, and `settle` after that: a window is mapped there when
+// its first picture is attached, which the client's own protocol log
+// (WAYLAND_DEBUG) shows.
+Run LaunchOnWayland(const std::vector<std::string>& command, const fs::path& folder, const std::string& socket,
+                    std::chrono::milliseconds settle)
+{
+    Environment wayland({{"WAYLAND_DISPLAY", socket}, {"WAYLAND_DEBUG", "client"}, {"DISPLAY", std::nullopt}});
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    const auto start = Clock::now();
+    const pid_t pid = Spawn(command, folder, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string said;
+    bool mapped = false;
+    char buffer[65536];
+    for (ssize_t got; !mapped && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<size_t>(got));
+        mapped = said.find(".attach(wl_buffer@") != std::string::npos;
+        said.erase(0, said.size() > 64 ? said.size() - 64 : 0);
+    }
+    const auto end = Clock::now();
+    Run run{std::chrono::duration<double, std::milli>(end - start).count(), mapped ? PeakResidentMiB(pid) : 0};
+    // The log goes on meanwhile: read, so the program is never held.
+    for (const auto until = end + settle; mapped && Clock::now() < until;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) > 0 && read(pipeFds[0], buffer, sizeof buffer) <= 0)
+            break;
+    }
+    if (mapped)
+        run.SettledMiB = PeakResidentMiB(pid);
+    kill(pid, SIGKILL);
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    if (!mapped)
+        throw std::runtime_error(command.back() + " attached no picture");
+    return run;
+}
+
+// How long after the first window the peak is read again: what the
+// toolkit loads once the window is up (a theme's own toolkit, its GL) has
+// come by then.
+constexpr std::chrono::milliseconds Settle(3000);
+
+void BM_MemoryAtFirstWindow(benchmark::State& state)
+{
+    const int desktop = static_cast<int>(state.range(0));
+    const char* const session = std::getenv("WAYLAND_DISPLAY");
+    const char* const sessionRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* const bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> sessionBus = bus ? std::optional<std::string>(bus) : std::nullopt;
+    const char* const name = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string sessionName = desktop == 4 && name ? name : "";
+    std::string sessionSocket;
+    if (desktop == 4) {
+        if (!session || !*session || !sessionRuntime) {
+            state.SkipWithError("no Wayland session: WAYLAND_DISPLAY is not set");
+            return;
+        }
+        sessionSocket = session[0] == '/' ? session : std::string(sessionRuntime) + "/" + session;
+    }
+    Bench bench;
+    std::optional<Weston> weston;
+    if (desktop == 3)
+        weston.emplace();
+    const std::string socket = desktop == 3 ? weston->Path() : sessionSocket;
+    const fs::path lists = bench.Lists(0);
+    const char* const named = desktop == 1 ? "GNOME" : desktop == 2 ? "XFCE" : nullptr;
+    // Qt's own choices on that desktop: its GTK 3 theme on GNOME and XFCE,
+    // its EGL client buffers on Wayland.
+    std::vector<Setting> before;
+    if (named || sessionName.find("GNOME") != std::string::npos || sessionName.find("XFCE") != std::string::npos)
+        before.push_back({"QT_QPA_PLATFORMTHEME", "gtk3"});
+    if (!socket.empty())
+        before.push_back({"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "wayland-egl"});
+    const auto onDesktop = [&](bool asBefore) {
+        // The session keeps its own desktop name and bus (with its
+        // settings portal); the others are named here, with no bus.
+        std::vector<Setting> values;
+        if (desktop != 4)
+            values.push_back({"XDG_CURRENT_DESKTOP", named ? std::optional<std::string>(named) : std::nullopt});
+        else if (sessionBus)
+            values.push_back({"DBUS_SESSION_BUS_ADDRESS", sessionBus});
+        if (asBefore)
+            values.insert(values.end(), before.begin(), before.end());
+        Environment environment(values);
+        return socket.empty() ? bench.Launch(Program, lists, SIGKILL, Settle)
+                              : LaunchOnWayland(Program, lists, socket, Settle);
+    };
+    const auto onX11 = [&] {
+        Environment plain({{"XDG_CURRENT_DESKTOP", std::nullopt}});
+        return bench.Launch(Program, lists, SIGKILL, Settle);
+    };
+    // The first start of each fills the disk and font caches.
+    onX11();
+    onDesktop(false);
+    onDesktop(true);
+    std::vector<double> mib, x11, ratio, beforeMib, settled, x11Settled, settledRatio, beforeSettled;
+    for (auto _ : state) {
+        // Each round in another order.
+        Run runs[3] = {};
+        for (size_t i = 0; i < 3; ++i) {
+            const size_t which = (i + mib.size()) % 3;
+            runs[which] = which == 0 ? onDesktop(false) : which == 1 ? onX11() : onDesktop(true);
+        }
+        mib.push_back(runs[0].PeakMiB);
+        x11.push_back(runs[1].PeakMiB);
+        ratio.push_back(runs[0].PeakMiB / runs[1].PeakMiB);
+        beforeMib.push_back(runs[2].PeakMiB);
+        settled.push_back(runs[0].SettledMiB);
+        x11Settled.push_back(runs[1].SettledMiB);
+        settledRatio.push_back(runs[0].SettledMiB / runs[1].SettledMiB);
+        beforeSettled.push_back(runs[2].SettledMiB);
+        state.SetIterationTime(runs[0].Ms / 1000);
+    }
+    state.counters["MiB"] = Median(mib);
+    state.counters["x11_MiB"] = Median(x11);
+    state.counters["x11_ratio"] = Median(ratio);
+    state.counters["before_MiB"] = Median(beforeMib);
+    state.counters["settled_MiB"] = Median(settled);
+    state.counters["x11_settled_MiB"] = Median(x11Settled);
+    state.counters["settled_x11_ratio"] = Median(settledRatio);
+    state.counters["before_settled_MiB"] = Median(beforeSettled);
+}
+BENCHMARK(BM_MemoryAtFirstWindow)
+    ->ArgName("desktop")
+    ->DenseRange(1, 4)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Instructions the process ran until its window was mapped, counted by
 // callgrind; SIGUSR1 (handled by neither program) ends it there, and

@@ -61,7 +61,6 @@ TPoint QtDesktop::CursorPos()
     return {at.x(), at.y()};
 }
 
-bool QtDesktop::MinimizedWindowsReachable() { return !OnWayland(); }
 
 TSize QtDesktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {

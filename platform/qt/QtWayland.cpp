@@ -1,11 +1,13 @@
 #include "platform/qt/QtWayland.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <plasma-shell-client.h>
 #include <wayland-client.h>
 #include <xdg-activation-v1-client.h>
 
@@ -19,30 +21,37 @@ namespace {
 constexpr int AttentionDelayMs = 500;
 constexpr char AppId[] = "tokotoko-bell";
 
-// xdg_activation_v1 on Qt's connection, bound once, on a queue of its own
-// so that its answers are read here and not by Qt.
-struct Activation {
+// The compositor's globals the backend speaks to itself, bound once on
+// Qt's connection, on a queue of their own so that their answers are read
+// here and not by Qt; each is null when the compositor offers none.
+struct Globals {
     wl_display* Display = nullptr;
     wl_event_queue* Queue = nullptr;
-    xdg_activation_v1* Global = nullptr;
+    xdg_activation_v1* Activation = nullptr;
+    org_kde_plasma_shell* PlasmaShell = nullptr;  // KWin's; set_skip_taskbar came with version 2
 };
 
-void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t)
+constexpr std::uint32_t PlasmaShellVersion = 2;
+
+void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
+    auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
-        static_cast<Activation*>(data)->Global =
+        globals->Activation =
             static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+    else if (std::strcmp(interface, org_kde_plasma_shell_interface.name) == 0 && version >= PlasmaShellVersion)
+        globals->PlasmaShell = static_cast<org_kde_plasma_shell*>(
+            wl_registry_bind(registry, name, &org_kde_plasma_shell_interface, PlasmaShellVersion));
 }
 void Withdrawn(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener RegistryListener = {Announced, Withdrawn};
 
-// The compositor's xdg_activation_v1, or null when it offers none.
-const Activation* CompositorActivation()
+const Globals& CompositorGlobals()
 {
-    if (!OnWayland())
-        return nullptr;
-    static const Activation activation = [] {
-        Activation found;
+    static const Globals globals = [] {
+        Globals found;
+        if (!OnWayland())
+            return found;
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
         found.Display = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
                                : nullptr;
@@ -58,7 +67,15 @@ const Activation* CompositorActivation()
         wl_proxy_wrapper_destroy(display);
         return found;
     }();
-    return activation.Global ? &activation : nullptr;
+    return globals;
+}
+
+// The compositor's xdg_activation_v1 with its connection, or null when it
+// offers none.
+const Globals* CompositorActivation()
+{
+    const Globals& globals = CompositorGlobals();
+    return globals.Activation ? &globals : nullptr;
 }
 
 void TokenDone(void* data, xdg_activation_token_v1*, const char* token) { *static_cast<std::string*>(data) = token; }
@@ -66,9 +83,9 @@ constexpr xdg_activation_token_v1_listener TokenListener = {TokenDone};
 
 // A token from the compositor, for `surface` when one is given; the
 // compositor decides whether it will activate anything.
-std::string GrantedToken(const Activation& activation, wl_surface* surface)
+std::string GrantedToken(const Globals& activation, wl_surface* surface)
 {
-    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation.Global);
+    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation.Activation);
     std::string token;
     xdg_activation_token_v1_add_listener(request, &TokenListener, &token);
     xdg_activation_token_v1_set_app_id(request, AppId);
@@ -81,12 +98,83 @@ std::string GrantedToken(const Activation& activation, wl_surface* surface)
     return token;
 }
 
-wl_surface* SurfaceOf(QWidget* window)
+wl_surface* SurfaceOf(QWindow* window)
 {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    QWindow* handle = window->windowHandle();
-    return native && handle ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", handle)) : nullptr;
+    return native && window ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window)) : nullptr;
 }
+
+// Whether a native window is to stay out of the task manager, said to
+// KWin through an org_kde_plasma_surface. Qt makes the window's surface
+// anew at each map and destroys it at each unmap, and the compositor keeps
+// the hint with the surface: so it is said again when the window is first
+// exposed after a map (before Qt draws into it, so the window never
+// appears in the task manager), and withdrawn as the window is unmapped,
+// before its surface goes. It lives as long as its native window.
+class TaskbarHint final : public QObject {
+public:
+    explicit TaskbarHint(QWindow* window) : QObject(window), FWindow(window)
+    {
+        window->installEventFilter(this);
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                Withdraw();
+        });
+    }
+    ~TaskbarHint() override { Withdraw(); }
+    TaskbarHint(const TaskbarHint&) = delete;
+    TaskbarHint& operator=(const TaskbarHint&) = delete;
+
+    static TaskbarHint& Of(QWindow* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* hint = dynamic_cast<TaskbarHint*>(child))
+                return *hint;
+        return *new TaskbarHint(window);
+    }
+
+    void Set(bool skip)
+    {
+        FSkip = skip;
+        if (FSurface)
+            Say();
+        else
+            AttachIfSkipped();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !FSurface)
+            AttachIfSkipped();
+        return false;
+    }
+
+private:
+    // A surface without the hint is in the task manager.
+    void AttachIfSkipped()
+    {
+        if (!FSkip || !FWindow->isExposed())
+            return;
+        if (wl_surface* surface = SurfaceOf(FWindow)) {
+            FSurface = org_kde_plasma_shell_get_surface(CompositorGlobals().PlasmaShell, surface);
+            Say();
+        }
+    }
+    void Say()
+    {
+        org_kde_plasma_surface_set_skip_taskbar(FSurface, FSkip ? 1 : 0);
+        wl_display_flush(CompositorGlobals().Display);
+    }
+    void Withdraw()
+    {
+        if (FSurface)
+            org_kde_plasma_surface_destroy(std::exchange(FSurface, nullptr));
+    }
+
+    QWindow* FWindow;
+    org_kde_plasma_surface* FSurface = nullptr;
+    bool FSkip = false;
+};
 
 std::string& HandedToken()
 {
@@ -117,15 +205,22 @@ void RemapTransientChildren(QWidget* parent)
     }
 }
 
+void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
+{
+    window->winId();
+    if (CompositorGlobals().PlasmaShell)
+        TaskbarHint::Of(window->windowHandle()).Set(skip);
+}
+
 void RequestActivation(QWidget* window)
 {
-    const Activation* activation = CompositorActivation();
-    wl_surface* surface = activation ? SurfaceOf(window) : nullptr;
+    const Globals* activation = CompositorActivation();
+    wl_surface* surface = activation ? SurfaceOf(window->windowHandle()) : nullptr;
     if (surface) {
         std::string token = std::exchange(HandedToken(), {});
         if (token.empty())
             token = GrantedToken(*activation, surface);
-        xdg_activation_v1_activate(activation->Global, token.c_str(), surface);
+        xdg_activation_v1_activate(activation->Activation, token.c_str(), surface);
         wl_display_flush(activation->Display);
     } else {
         window->activateWindow();
@@ -142,7 +237,7 @@ std::string ActivationTokenForRunningCopy()
 {
     if (const char* own = std::getenv("XDG_ACTIVATION_TOKEN"); own && *own)
         return own;
-    const Activation* activation = CompositorActivation();
+    const Globals* activation = CompositorActivation();
     return activation ? GrantedToken(*activation, nullptr) : std::string();
 }
 

@@ -16,6 +16,12 @@
 // copy, which activates its window with it; without a token the
 // compositor is asked for one for the window itself, and may then only
 // mark the window as wanting attention.
+//
+// Whether a window is in the task manager is the compositor's to decide
+// too; KWin takes a hint for it (org_kde_plasma_shell), spoken here the
+// same way, so a form the layer keeps out of the taskbar (any but the
+// main form, and that one while it lives in the tray) stays out there as
+// it does on X11.
 #pragma once
 
 #include <string>
@@ -26,6 +32,12 @@ namespace vcl {
 
 // Whether Qt runs on Wayland (not on X11, nor offscreen).
 bool OnWayland();
+
+// Keeps `window` out of the desktop's task manager, or lets it in, where
+// the compositor takes KDE's hint for it (org_kde_plasma_shell, KWin);
+// other compositors decide alone. The hint stays with the native window
+// across its unmaps and maps, until a change of its flags makes it anew.
+void SetSkipTaskbarOnWayland(QWidget* window, bool skip);
 
 // After `parent` has been mapped anew: maps its shown transient children
 // anew too, so that they are above it again.

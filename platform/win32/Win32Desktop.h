@@ -26,7 +26,6 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override;
     // The taskbar leads back to a minimised window.
-    bool MinimizedWindowsReachable() override { return true; }
 
     HWND ApplicationWindow() const { return FApplicationWindow; }
     ::HWND OwnerWindow() const { return FOwner; }

@@ -26,6 +26,10 @@ SOCKET = "tokotoko-wayland"
 VIEW = re.compile(r"top-level window '(.*)' of ([^,]+), 0x[0-9a-f]+\):\n\t+position: \((-?\d+), (-?\d+)\) -> "
                   r"\((-?\d+), (-?\d+)\)")
 
+# A request of a client, as weston-debug's protocol stream shows it: the
+# client, the object and its request, and the arguments.
+REQUEST = re.compile(r"\]\[proto\] client (\S+) rq (\S+)@(\d+)\.(\w+)\((.*)\)$")
+
 # Presses the button called argv[3] (accelerator marks ignored) in the
 # window titled argv[2] of the application argv[1], through its
 # accessible action, as a screen reader's user does. Prints "pressed".
@@ -123,6 +127,36 @@ class WaylandDesktop(Desktop):
     def window(self, title):
         """(x, y, w, h) of the program's mapped window with this title, or None."""
         return next((w[1:] for w in self.windows() if w[0] == title), None)
+
+    def protocol_log(self):
+        """Starts recording what each client asks of weston (weston-debug's
+        protocol stream, which --debug allows) into a file; returns the
+        file's path, for toplevels()."""
+        path = os.path.join(self.runtime, f"proto-{len(self.procs)}.log")
+        with open(path, "w") as out:
+            self.spawn(["weston-debug", "proto"], stdout=out)
+        self.wait_for(lambda: os.path.getsize(path), "weston's protocol stream")
+        return path
+
+    def toplevels(self, path):
+        """Each xdg_toplevel clients made while the log ran, in order:
+        (title, app_id, the title of its parent or None), the parent's as it
+        was when the parent was set."""
+        made, known = [], {}
+        with open(path, errors="replace") as f:
+            for client, interface, number, request, args in (m.groups() for m in map(REQUEST.search, f) if m):
+                if request == "get_toplevel":
+                    record = {"title": None, "app_id": None, "parent": None}
+                    known[client, re.search(r"xdg_toplevel@(\d+)", args)[1]] = record
+                    made.append(record)
+                elif interface == "xdg_toplevel" and (client, number) in known:
+                    record = known[client, number]
+                    if request in ("set_title", "set_app_id"):
+                        record[request[4:]] = args[1:-1]
+                    elif request == "set_parent":
+                        parent = re.search(r"xdg_toplevel@(\d+)", args)
+                        record["parent"] = parent and known.get((client, parent[1]), {}).get("title")
+        return [(r["title"], r["app_id"], r["parent"]) for r in made]
 
     def screenshot(self, path):
         """A picture of the whole output, taken by weston."""

@@ -68,12 +68,19 @@ class TrayOnWayland(OnWayland):
         self.assertFalse(d.window(MAIN))
         self.assertTrue(d.tray_icon())
         # Brought back while the box is open, the main window comes back
-        # under the box, which stays above it.
+        # under the box, which stays above it: the box is then its child,
+        # of the same application (one program to a task manager), and was
+        # no child of the hidden window before.
+        log = d.protocol_log()
         d.sni_menu_click("About(&B)")
         d.wait_for(lambda: d.window(ABOUT), "the about box again")
         d.sni_menu_click("Active(&A)")
         self.back("the window back under the box")
         d.wait_for(lambda: [w[0] for w in d.windows()] == [ABOUT, MAIN], "the box above the main window")
+        made = d.wait_for(lambda: (made := d.toplevels(log))[-1:] == [(ABOUT, "tokotoko-bell", MAIN)] and made,
+                          "the box mapped anew as the main window's child")
+        self.assertEqual(made, [(ABOUT, "tokotoko-bell", None), (MAIN, "tokotoko-bell", None),
+                                (ABOUT, "tokotoko-bell", MAIN)])
         d.press(ABOUT, "ああ、そうかい(O)")
         d.wait_for(lambda: [w[0] for w in d.windows()] == [MAIN], "the box to close, the main window to stay")
 
