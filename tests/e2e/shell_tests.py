@@ -51,23 +51,15 @@ FAILS_TODAY = {
         "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
             "now and then an alert from the tray shows the main window anew above it, with the keyboard",
         "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
-            "the about box over the main window brought back under it does not have the keyboard",
+            "now and then the about box over the main window brought back under it has not the keyboard",
     },
     "xfce": {
-        "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
-            "the panel is drawn over the alert (_NET_WM_STATE_FULLSCREEN without _NET_WM_STATE_ABOVE)",
         "test_the_alert_stays_above_a_window_opened_after_it":
-            "the panel and a window opened later stand above the alert (no _NET_WM_STATE_ABOVE)",
-        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
-            "xfwm4 maps the hidden main window with the about box, its transient child",
+            "with another program's window in front, xfwm4 stacks the panel above the alert",
     },
     "lxqt": {
         "test_the_alert_stays_above_a_window_opened_after_it":
             "openbox keeps the alert above but hands the keyboard to the window opened over it",
-        "test_the_keyboard_comes_back_to_the_alert_when_a_window_over_it_closes":
-            "openbox gives the keyboard to nothing when the window over the alert closes",
-        "test_the_keyboard_comes_back_to_the_alert_after_an_about_box_over_it":
-            "now and then the keyboard stays with openbox when the box closes (not every time)",
     },
 }
 
