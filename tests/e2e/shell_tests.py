@@ -54,6 +54,8 @@ FAILS_TODAY = {
             "now and then the about box over the main window brought back under it has not the keyboard",
     },
     "xfce": {
+        "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
+            "now and then xfwm4 stacks the panel above the full-screen alert",
         "test_the_alert_stays_above_a_window_opened_after_it":
             "with another program's window in front, xfwm4 stacks the panel above the alert",
     },

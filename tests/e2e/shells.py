@@ -300,7 +300,6 @@ class Xfce(X11Shell):
         conf = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(conf)
         shutil.copy("/etc/xdg/xfce4/panel/default.xml", os.path.join(conf, "xfce4-panel.xml"))
-        self.spawn(["xfconfd"] if shutil.which("xfconfd") else ["true"])
         self.shell_spawn(["xfsettingsd", "--no-daemon"], "xfsettingsd")
         self.shell_spawn(["xfwm4", "--replace"], "xfwm4")
         self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]), "xfwm4",
