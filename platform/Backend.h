@@ -285,6 +285,10 @@ public:
     // (a taskbar, a window list). Not on Wayland, where a program cannot
     // bring its own minimised window back and many desktops list none.
     virtual bool MinimizedWindowsReachable() = 0;
+
+    // -- the desktop's look; a backend without one of its own keeps these
+    // The colours of the desktop's palette, read as a whole each time.
+    virtual TSystemColors SystemColors() { return {}; }
 };
 
 // ------------------------------------------------------------------ files

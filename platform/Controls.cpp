@@ -180,12 +180,22 @@ void TControl::FontChanged()
         FPeer->SetFont(NativeFont(), FParent && FParentFont);
 }
 
+TColor ColorToRGB(TColor color)
+{
+    // A named colour asks nothing of the desktop (the alert flashes twice
+    // a second).
+    return color & clSystemColor ? ColorToRGB(color, CurrentBackend().Desktop().SystemColors())
+                                 : ColorToRGB(color, {});
+}
+
+TColor TControl::TextColor() const { return Font->Color(); }
+
 FontSpec TControl::NativeFont() const
 {
     FontSpec f;
     f.Name = Font->Name();
     f.PixelHeight = Font->PixelHeight();
-    f.Color = Font->Color();
+    f.Color = ColorToRGB(TextColor());
     f.Bold = Font->Style() & fsBold;
     f.Italic = Font->Style() & fsItalic;
     f.Underline = Font->Style() & fsUnderline;

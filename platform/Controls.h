@@ -44,6 +44,10 @@ using TShiftState = unsigned;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// The colour a window shows for `color` on this desktop: a system colour
+// from the desktop's scheme, a named colour as it is.
+TColor ColorToRGB(TColor color);
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -144,6 +148,8 @@ protected:
         return static_cast<P*>(FPeer.get());
     }
     FontSpec NativeFont() const;
+    // The colour of the control's text, before the desktop's scheme.
+    virtual TColor TextColor() const;
     void SendHint();
 
     TRect FBounds;

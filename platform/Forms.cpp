@@ -162,7 +162,7 @@ void TForm::InitPeer()
 
 void TForm::SendCaption() { PeerAs<FormPeer>()->SetCaption(GetCaption()); }
 
-void TForm::SendColor() { PeerAs<FormPeer>()->SetColor(GetColor()); }
+void TForm::SendColor() { PeerAs<FormPeer>()->SetColor(ColorToRGB(GetColor())); }
 
 void TForm::TabOrderChanged()
 {

@@ -128,7 +128,7 @@ std::unique_ptr<WindowPeer> TComboBox::CreatePeer(Backend& backend, WindowPeer* 
     return backend.CreateComboBox(*parent, handle, name);
 }
 
-void TComboBox::SendColor() { PeerAs<ComboBoxPeer>()->SetColor(GetColor()); }
+void TComboBox::SendColor() { PeerAs<ComboBoxPeer>()->SetColor(ColorToRGB(GetColor())); }
 
 void TComboBox::InitPeer()
 {

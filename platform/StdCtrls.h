@@ -49,6 +49,9 @@ protected:
     std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
                                            const std::string& name) override;
     void SendCaption() override;
+    // The system draws a push button's text in the desktop's button text,
+    // whatever its font's colour, so it always stands out from the face.
+    TColor TextColor() const override { return clBtnText; }
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };

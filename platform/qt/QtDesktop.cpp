@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 
 #include <canberra.h>
@@ -62,6 +63,13 @@ TPoint QtDesktop::CursorPos()
 }
 
 bool QtDesktop::MinimizedWindowsReachable() { return !OnWayland(); }
+
+TSystemColors QtDesktop::SystemColors()
+{
+    const QPalette palette = QGuiApplication::palette();
+    const auto color = [&](QPalette::ColorRole role) { return FromQColor(palette.color(QPalette::Active, role)); };
+    return {color(QPalette::Window), color(QPalette::ButtonText), color(QPalette::Base), color(QPalette::WindowText)};
+}
 
 TSize QtDesktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {

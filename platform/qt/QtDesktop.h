@@ -24,6 +24,9 @@ public:
     HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
     bool MinimizedWindowsReachable() override;
+    // The colours of the application's palette: the desktop's theme, or
+    // the style and palette the user gave Qt.
+    TSystemColors SystemColors() override;
 
 private:
     HWND FApplicationWindow = 0;

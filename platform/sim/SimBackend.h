@@ -52,7 +52,7 @@ public:
         AnsiString Text;          // as shown: accelerators resolved
         int AcceleratorAt = -1;   // byte offset of the underlined character
         TRect Bounds;
-        TColor Color = 0;
+        TColor Color = 0;  // as shown: no system colour reaches a window
         FontSpec Font;
         bool Visible = false;
         bool Enabled = true;
@@ -145,6 +145,8 @@ public:
     void SetTrayHost(bool present);
     // Whether the desktop lists minimised windows (Wayland: false).
     void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
+    // The desktop's palette (a dark theme, a light one).
+    void SetSystemColors(const TSystemColors& colors) { FSystemColors = colors; }
     // The list folder's files, held in memory: a file of that name with
     // those bytes, or none. A file held by another program cannot be
     // opened.
@@ -206,6 +208,7 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
     bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
+    TSystemColors SystemColors() override { return FSystemColors; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -265,6 +268,7 @@ private:
     Folder FFolder;
     bool FTrayHost = true;
     bool FMinimizedWindowsReachable = true;
+    TSystemColors FSystemColors;
     bool FFolderHeldElsewhere = false;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;

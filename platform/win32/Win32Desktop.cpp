@@ -23,6 +23,12 @@ Win32Desktop::Win32Desktop(FontCache& fonts) : FFonts(fonts)
 
 Win32Desktop::~Win32Desktop() { DestroyWindow(FOwner); }
 
+TSystemColors Win32Desktop::SystemColors()
+{
+    const auto color = [](int index) { return static_cast<TColor>(GetSysColor(index)); };
+    return {color(COLOR_BTNFACE), color(COLOR_BTNTEXT), color(COLOR_WINDOW), color(COLOR_WINDOWTEXT)};
+}
+
 TSize Win32Desktop::ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 TSize Win32Desktop::TextExtent(const FontSpec& font, const AnsiString& text)

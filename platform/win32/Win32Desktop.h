@@ -27,6 +27,8 @@ public:
     TPoint CursorPos() override;
     // The taskbar leads back to a minimised window.
     bool MinimizedWindowsReachable() override { return true; }
+    // The colours of the visual style the user chose.
+    TSystemColors SystemColors() override;
 
     HWND ApplicationWindow() const { return FApplicationWindow; }
     ::HWND OwnerWindow() const { return FOwner; }

@@ -42,12 +42,7 @@ std::wstring AmpersandText(const AcceleratedText& caption)
     return Wide(AnsiString(std::move(marked)));
 }
 
-COLORREF ToColorRef(TColor color)
-{
-    if (color < 0)
-        return GetSysColor(static_cast<int>(color & 0xFF));
-    return static_cast<COLORREF>(color & 0xFFFFFF);
-}
+COLORREF ToColorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
 
 FontCache::~FontCache()
 {

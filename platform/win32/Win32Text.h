@@ -23,8 +23,8 @@ AnsiString WindowText(::HWND window);
 // accelerator.
 std::wstring AmpersandText(const AcceleratedText& caption);
 
-// A colour as the layer writes it (0x00BBGGRR) is a COLORREF already; the
-// system colours (negative, clBtnFace and the like) are looked up.
+// A colour as the layer sends it (0x00BBGGRR, system colours resolved) is
+// a COLORREF already.
 COLORREF ToColorRef(TColor color);
 
 // The fonts asked for, made once each and kept for the backend's life.
