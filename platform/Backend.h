@@ -175,11 +175,26 @@ public:
     virtual void SetIcon(const std::string& icoFile) = 0;
     // The focus order of the form's controls.
     virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
+
+    // -- attention and screen readers; a backend without them keeps these
+    // Asks for the user's attention for the shown window the way the
+    // desktop marks a window that wants it (a taskbar button, a dock), in
+    // case the desktop keeps the window back (another program full screen,
+    // do not disturb); no notification bubble.
+    virtual void RequestAttention() {}
+    // The window is an alert whose message is the text of `message`, one
+    // of its controls: screen readers announce it as an alert named by
+    // that text, and each change of the text as a live change.
+    virtual void SetAlertMessage(WindowPeer& /*message*/) {}
 };
 
 class LabelPeer : public WindowPeer {
 public:
     virtual void SetCaption(const AcceleratedText& caption) = 0;
+    // -- screen readers; a backend without them keeps this
+    // The control this label names (its buddy): screen readers hear the
+    // control labelled by this label's text.
+    virtual void SetFocusControl(WindowPeer& /*control*/) {}
 };
 
 // Reports CN_CLICKED when pressed.

@@ -294,6 +294,14 @@ void TWinControl::SetTabOrder(int v)
         Parent()->TabOrderChanged();
 }
 
+WindowPeer* TWinControl::MessagePeer() const
+{
+    for (TControl* c : FControls)
+        if (!dynamic_cast<TWinControl*>(c) && !c->FCaption.IsEmpty() && c->FPeer)
+            return c->FPeer.get();
+    return nullptr;
+}
+
 std::vector<WindowPeer*> TWinControl::TabOrderPeers() const
 {
     std::vector<TWinControl*> stops;
@@ -352,6 +360,8 @@ void TWinControl::CreateHandle()
     TControl::CreateHandle();
     for (TControl* child : FControls)
         child->CreateHandle();
+    for (TControl* child : FControls)
+        child->SiblingsCreated();
     TabOrderChanged();
 }
 

@@ -140,6 +140,8 @@ protected:
     // face, a picture stands on its parent.
     virtual void SendColor() {}
     virtual void CaptionChanged() {}
+    // Every control of its parent has a window now.
+    virtual void SiblingsCreated() {}
 
     WindowPeer* Peer() const { return FPeer.get(); }
     template <class P>
@@ -157,6 +159,7 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TLabel;  // names its focus control's window
 
     void ReceiveMessage(TMessage& message);
     void ParentFontChanged();
@@ -206,6 +209,9 @@ protected:
     virtual void ChildFocused(TWinControl*) {}
     // The focus order of the child controls, for the form to send.
     std::vector<WindowPeer*> TabOrderPeers() const;
+    // The first child with a caption that takes no keyboard (a label) and
+    // has a window; null when none has.
+    WindowPeer* MessagePeer() const;
     virtual void TabOrderChanged() {}
 
 private:

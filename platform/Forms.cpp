@@ -187,12 +187,22 @@ void TForm::SetVisible(bool v)
         Screen->FActiveForm = this;
         Peer()->SetFocus();
         FocusActiveControl();
+        if (FFormStyle == fsStayOnTop)
+            AskForAttention();
     } else if (Screen->FActiveForm == this) {
         Screen->FActiveForm = nullptr;
     }
 }
 
 void TForm::Show() { Visible = true; }
+
+void TForm::AskForAttention()
+{
+    auto* peer = PeerAs<FormPeer>();
+    if (WindowPeer* message = MessagePeer())
+        peer->SetAlertMessage(*message);
+    peer->RequestAttention();
+}
 
 HWND TForm::Handle()
 {

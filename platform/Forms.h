@@ -40,6 +40,11 @@
 // window manager's activation of a form disabled by a modal loop go to the
 // innermost modal form instead; none of them shows or raises a form that is
 // hidden or minimised.
+//
+// A form whose FormStyle is fsStayOnTop is one the user must see: each
+// time it is shown it asks for the user's attention (a desktop may keep it
+// back), and screen readers hear it as an alert, its message the first of
+// its controls with a caption and no keyboard (its label).
 #pragma once
 
 #include "platform/Controls.h"
@@ -166,6 +171,7 @@ private:
     friend class TApplication;  // a message box stands over a form's window
     void SetMinimizedWithApplication(bool minimized);
     void SendInTaskbar();
+    void AskForAttention();
     // The foreground: the form is activated, or the innermost modal form
     // when a modal loop disables it; nothing for a form not on the screen.
     // Whether a form was activated.

@@ -1,6 +1,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtInstance.h"
@@ -103,6 +104,7 @@ QtBackend::QtBackend()
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
     UseJapaneseDefaultFont();
+    InstallFormAccessibility();
 }
 
 QtBackend::~QtBackend() = default;

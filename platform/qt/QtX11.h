@@ -14,6 +14,11 @@ namespace vcl {
 // property, beside the states Qt keeps there itself.
 void SetSkipTaskbar(QWidget* widget, bool skip);
 
+// Sets or clears the urgency hint of the window's WM_HINTS (ICCCM), which
+// taskbars and docks mark; Qt keeps the rest of the hints. Qt's own alert
+// would clear it at once for a window that is active, or becomes so.
+void SetUrgency(QWidget* widget, bool urgent);
+
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.
 bool XEmbedHostPresent();

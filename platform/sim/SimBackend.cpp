@@ -110,6 +110,12 @@ public:
     void SetColor(TColor color) override { RecordColor(color); }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
     void SetIcon(const std::string& icoFile) override { W().Picture = icoFile; }
+    void RequestAttention() override
+    {
+        ++W().AttentionRequests;
+        Sim.Note("attention " + W().Name);
+    }
+    void SetAlertMessage(WindowPeer& message) override { W().AlertMessage = dynamic_cast<SimHandle&>(message).Handle; }
     void SetTabOrder(const std::vector<WindowPeer*>& order) override
     {
         std::vector<HWND> handles;
@@ -123,6 +129,7 @@ class SimLabelPeer final : public SimPeer<LabelPeer> {
 public:
     using SimPeer::SimPeer;
     void SetCaption(const AcceleratedText& caption) override { Show(caption); }
+    void SetFocusControl(WindowPeer& control) override { W().FocusControl = dynamic_cast<SimHandle&>(control).Handle; }
 };
 
 class SimButtonPeer final : public SimPeer<ButtonPeer> {

@@ -69,6 +69,9 @@ public:
         bool Minimized = false;
         HWND Owner = 0;  // a top-level window's: the window it belongs to
         int Activations = 0;  // a form's: how often the program activated it
+        int AttentionRequests = 0;  // a form's: how often it asked for the user's attention
+        HWND AlertMessage = 0;      // an alert's: the control whose text is its message
+        HWND FocusControl = 0;      // a label's: the control it names
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
         std::vector<MenuItemData> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;

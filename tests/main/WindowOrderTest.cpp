@@ -226,6 +226,47 @@ TEST_F(WindowOrder, AMinimisedAboutBoxComesBackAboveTheMainWindow)
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
 }
 
+// The alert asks for the user's attention as it opens, every time it
+// opens, with its label as its message; no other window asks.
+TEST_F(WindowOrder, TheAlertAsksForAttentionAsItOpens)
+{
+    const auto attention = [&] {
+        std::vector<std::string> asked;
+        for (const std::string& line : Sim.Log())
+            if (line.find(" attention ") != std::string::npos)
+                asked.push_back(line);
+        return asked;
+    };
+    Step(T(7, 34, 59), [&] { EXPECT_EQ(attention(), std::vector<std::string>{}); });
+    Step(T(7, 35, 0, 1), [&] {
+        EXPECT_EQ(attention(), std::vector<std::string>{"07:35:00.000 attention Form2"});
+        EXPECT_EQ(Sim.Get("Form2").AlertMessage, Sim.Get("Form2.Label1").Handle);
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+        OpenAbout();
+    });
+    Step(T(7, 35, 2), [&] {
+        ASSERT_NE(Sim.Find("Form3"), nullptr);
+        EXPECT_EQ(Sim.Get("Form3").AttentionRequests, 0);
+        EXPECT_EQ(Sim.Get("Form3").AlertMessage, 0u);
+        EXPECT_EQ(Sim.Get("Form1").AttentionRequests, 0);
+    });
+    Program.RunUntil(T(7, 35, 3));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
+// Each list is named by the label above it, for screen readers.
+TEST_F(WindowOrder, EachListIsNamedByItsLabel)
+{
+    Step(T(7, 30, 1), [&] {
+        EXPECT_EQ(Sim.Get("Form1.Label4").FocusControl, Sim.Get("Form1.ComboBox1").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label5").FocusControl, Sim.Get("Form1.ComboBox2").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label3").FocusControl, Sim.Get("Form1.ComboBox3").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label1").FocusControl, 0u);
+    });
+    Program.RunUntil(T(7, 30, 2));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
 // Each kind of control in its own colours, from the desktop's palette as a
 // whole: the lists' fields in the window colour with the window-text
 // colour, the form in the button face, the labels' text in the window
