@@ -356,6 +356,16 @@ void Win32FormPeer::BringToFront()
     SetWindowPos(FWindow, ZOrderTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The taskbar button flashes until the window comes to the foreground.
+void Win32FormPeer::RequestAttention()
+{
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = FWindow;
+    flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    FlashWindowEx(&flash);
+}
+
 void Win32FormPeer::SetIcon(const std::string& icoFile)
 {
     ::HICON big = MakeIcon(icoFile, GetSystemMetrics(SM_CXICON));

@@ -136,6 +136,7 @@ public:
     void BringToFront() override;
     void SetIcon(const std::string& icoFile) override;
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
+    void RequestAttention() override;
 
     HBRUSH Background() override { return FBrush; }
     // The control to have the keyboard whenever the form is active.
