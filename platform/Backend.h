@@ -303,6 +303,7 @@ public:
 
     // -- the desktop's look; a backend without one of its own keeps these
     // The colours of the desktop's palette, read as a whole each time.
+    // When they change, CN_SYSCOLORCHANGE is reported to each form.
     virtual TSystemColors SystemColors() { return {}; }
 };
 

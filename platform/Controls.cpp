@@ -190,6 +190,17 @@ TColor ColorToRGB(TColor color)
 
 TColor TControl::TextColor() const { return Font->Color(); }
 
+void TControl::SystemColorsChanged()
+{
+    if (!FPeer)
+        return;
+    SendColor();
+    FPeer->SetFont(NativeFont(), FParent && FParentFont);
+    if (auto* wc = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : wc->FControls)
+            child->SystemColorsChanged();
+}
+
 FontSpec TControl::NativeFont() const
 {
     FontSpec f;

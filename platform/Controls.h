@@ -152,6 +152,9 @@ protected:
     FontSpec NativeFont() const;
     // The colour of the control's text, before the desktop's scheme.
     virtual TColor TextColor() const;
+    // Sends the colours again, its children's too: the desktop's scheme
+    // has changed.
+    void SystemColorsChanged();
     void SendHint();
 
     TRect FBounds;

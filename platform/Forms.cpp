@@ -341,6 +341,9 @@ void TForm::WndProc(TMessage& message)
         // the keyboard on at once.
         Foreground();
         break;
+    case CN_SYSCOLORCHANGE:
+        SystemColorsChanged();
+        break;
     case WM_SYSCOMMAND:
         // Minimising any form minimises the application; restoring one
         // restores it. (A hidden form's news is old.)

@@ -75,6 +75,8 @@ bool FormWidget::event(QEvent* event)
         // The fill goes out just before the painting of what is due,
         // however little of the form itself that is.
         FillBackdrop();
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
+        FReport(CN_SYSCOLORCHANGE, 0);
     }
     return QWidget::event(event);
 }

@@ -299,6 +299,16 @@ bool SimBackend::Click(const std::string& name)
     return Push(name, Input(0, CN_CLICKED), [](const Window& w) { return w.What == Kind::Button; });
 }
 
+void SimBackend::SetSystemColors(const TSystemColors& colors)
+{
+    if (colors == FSystemColors)
+        return;
+    FSystemColors = colors;
+    for (const auto& [handle, window] : FWindows)
+        if (window.What == Kind::Form)
+            FInput.push_back(Input(handle, CN_SYSCOLORCHANGE));
+}
+
 void SimBackend::SetTrayHost(bool present)
 {
     if (present == FTrayHost)

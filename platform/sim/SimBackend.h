@@ -148,8 +148,9 @@ public:
     void SetTrayHost(bool present);
     // Whether the desktop lists minimised windows (Wayland: false).
     void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
-    // The desktop's palette (a dark theme, a light one).
-    void SetSystemColors(const TSystemColors& colors) { FSystemColors = colors; }
+    // The desktop's palette (a dark theme, a light one); a change is
+    // reported to every form, as a desktop tells its windows.
+    void SetSystemColors(const TSystemColors& colors);
     // The list folder's files, held in memory: a file of that name with
     // those bytes, or none. A file held by another program cannot be
     // opened.

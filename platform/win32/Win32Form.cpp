@@ -182,6 +182,9 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         Report(WM_CLOSE);
         return 0;
+    case WM_SYSCOLORCHANGE:
+        Report(CN_SYSCOLORCHANGE);
+        break;
     case WM_SYSCOMMAND:
         // The caption's buttons, the taskbar, the window manager.
         if ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_RESTORE)

@@ -325,6 +325,27 @@ TEST_P(Colours, ControlsTakeTheirKindsColoursFromTheDesktopsPalette)
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
 }
 
+// The user picks a dark theme while the alert is open: every window takes
+// its colours at once, the alert's own stay.
+TEST_F(WindowOrder, AThemeChosenWhileRunningRecoloursEveryWindow)
+{
+    const vcl::TSystemColors& dark = Schemes[1].Colors;
+    Step(T(7, 35, 1), [&] { Sim.SetSystemColors(dark); });
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Sim.Get("Form1").Color, dark.BtnFace);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Color, dark.Window);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Font.Color, dark.WindowText);
+        EXPECT_EQ(Sim.Get("Form1.Label1").Font.Color, dark.WindowText);
+        EXPECT_EQ(Sim.Get("Form1.Button1").Font.Color, dark.BtnText);
+        EXPECT_EQ(Sim.Get("Form2.Button1").Font.Color, dark.BtnText);
+        EXPECT_EQ(Sim.Get("Form2.Label1").Font.Color, vcl::clLime);
+        const vcl::TColor alert = Sim.Get("Form2").Color;
+        EXPECT_TRUE(alert == vcl::clBlack || alert == vcl::clWhite) << std::hex << alert;
+    });
+    Program.RunUntil(T(7, 35, 3));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, Colours, testing::ValuesIn(Schemes),
                          [](const testing::TestParamInfo<Scheme>& info) { return std::string(info.param.Name); });
 
