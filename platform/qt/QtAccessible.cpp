@@ -3,6 +3,9 @@
 #include "platform/qt/QtPeers.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
+#include <QApplication>
+#include <QMenu>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPointer>
@@ -42,8 +45,42 @@ public:
     }
 };
 
+// The application with its open pop-up menus among its windows: Qt
+// leaves pop-ups out, so a reader walking the program's windows would not
+// find its menu.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(OpenMenus().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QMenu*> menus = OpenMenus();
+        return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - windows])
+                                              : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int found = OpenMenus().indexOf(qobject_cast<QMenu*>(child ? child->object() : nullptr));
+        return found >= 0 ? QAccessibleApplication::childCount() + found : QAccessibleApplication::indexOfChild(child);
+    }
+
+private:
+    static QList<QMenu*> OpenMenus()
+    {
+        QList<QMenu*> menus;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(window); menu && menu->isVisible())
+                menus.append(menu);
+        return menus;
+    }
+};
+
 QAccessibleInterface* FormInterface(const QString&, QObject* object)
 {
+    if (object == qApp)
+        return new ApplicationAccessible;
     auto* form = dynamic_cast<FormWidget*>(object);
     return form ? new FormAccessible(form) : nullptr;
 }

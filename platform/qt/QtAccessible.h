@@ -1,7 +1,8 @@
 // What screen readers hear of a form beyond Qt's own reading of its
 // widgets: an alert window is an alert, named by its message, and each
 // change of the message is announced on it as a live change; a form off
-// the screen (hidden, minimised) is reported so, not showing.
+// the screen (hidden, minimised) is reported so, not showing; an open
+// pop-up menu is one of the application's windows.
 #pragma once
 
 class QLabel;
@@ -9,8 +10,8 @@ class QWidget;
 
 namespace vcl {
 
-// Reads every form window (FormWidget) through this backend's interface;
-// once, before the first form is made.
+// Reads the application and every form window (FormWidget) through this
+// backend's interfaces; once, before the first form is made.
 void InstallFormAccessibility();
 
 // `window` is an alert whose message is `message`'s text.

@@ -191,6 +191,16 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
             frames = [n for n in self.tree() if n[1] == MAIN and n[0] in ("window", "frame", "filler")]
             return frames and all("showing" not in n[2] for n in frames)
         d.wait_for(main_hidden, "the hidden main window reported not showing")
+        # The tray menu, while it is open, is one of the program's windows.
+        d.wait_tray_icon()
+        time.sleep(1)
+        items = d.open_menu(lambda: d.click_tray_icon("right"))
+        in_tree = [n[1] for n in self.tree() if n[0] == "menu item"]
+        self.assertEqual(in_tree, [i.name for i in items])
+        self.assertEqual(in_tree, ["Active(A)", "About(B)"])
+        d.run(["xdotool", "key", "Escape"])
+        d.wait_for(lambda: not [n for n in self.tree() if n[0] == "menu item" and "showing" in n[2]],
+                   "the menu gone from the program's windows")
 
 
 def load(program, shots):
