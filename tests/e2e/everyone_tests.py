@@ -108,12 +108,15 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
         super().tearDown()
         shutil.rmtree(self.config, ignore_errors=True)
 
-    def use_qt6ct(self, scheme):
-        """The desktop's Qt settings through qt6ct, as a user picks them."""
+    def use_qt6ct(self, scheme, font=None):
+        """The desktop's Qt settings through qt6ct, as a user picks them:
+        a colour scheme, and the desktop's font (family, points)."""
         os.makedirs(os.path.join(self.config, "qt6ct"))
         with open(os.path.join(self.config, "qt6ct", "qt6ct.conf"), "w") as f:
             f.write(f"[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/{scheme}.conf\ncustom_palette=true\n"
                     "style=Fusion\n")
+            if font:
+                f.write(f'[Fonts]\ngeneral="{font[0]},{font[1]},-1,5,400,0,0,0,0,0,0,0,0,0,0,1"\n')
         self.desktop.env = dict(self.desktop.env, QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=self.config)
 
     def tree(self):
@@ -148,6 +151,32 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
             ground, standing_out = text_contrast(full, area)
             self.assertGreaterEqual(standing_out, 3, f"{role} {name!r} on {ground}")
         self.shot("dark-main-window.png", (x - 8, y - 28, w + 16, h + 36))
+
+    def test_the_tray_menu_at_a_twenty_point_font_is_whole(self):
+        d = self.desktop
+        family, points = "Noto Sans CJK JP", 20
+        self.use_qt6ct("airy", (family, points))
+        self.start("@2026-12-15 07:30:00")
+        x, y, _, _ = d.geometry(self.main)
+        d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+        d.wait_tray_icon()
+        time.sleep(1)
+        items = d.open_menu(lambda: d.click_tray_icon("right"))
+        time.sleep(0.3)
+        shot = d.screenshot(os.path.join(self.SHOTS, "tray-menu-20pt-full.png"))
+        face = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+        for item in items:
+            # The ink of the item's text as wide as the whole text set in
+            # the desktop's font: an elided text ("Act…(A)") is narrower.
+            drawn = subprocess.run(["convert", shot, "-crop", f"{item.w}x{item.h}+{item.x}+{item.y}", "+repage",
+                                    "-fuzz", "30%", "-trim", "-format", "%w", "info:"],
+                                   capture_output=True, text=True).stdout
+            whole = subprocess.run(["convert", "-font", face, "-pointsize", str(points), "-density", "96",
+                                    f"label:{item.name}", "-trim", "-format", "%w", "info:"],
+                                   capture_output=True, text=True).stdout
+            self.assertGreaterEqual(int(drawn), 0.95 * int(whole), item)
+        left = min(i.x for i in items)
+        self.shot("tray-menu-20pt.png", (left - 40, 0, d.width - left + 40, max(i.y + i.h for i in items) + 8))
 
     def test_the_alert_asks_for_attention_as_it_opens(self):
         d = self.desktop
