@@ -29,7 +29,11 @@ TSystemColors Win32Desktop::SystemColors()
     return {color(COLOR_BTNFACE), color(COLOR_BTNTEXT), color(COLOR_WINDOW), color(COLOR_WINDOWTEXT)};
 }
 
-TSize Win32Desktop::ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+TSize Win32Desktop::ScreenSize()
+{
+    const int dpi = SystemDpi();
+    return {FromDevice(GetSystemMetrics(SM_CXSCREEN), dpi), FromDevice(GetSystemMetrics(SM_CYSCREEN), dpi)};
+}
 
 TSize Win32Desktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {
@@ -64,7 +68,8 @@ TPoint Win32Desktop::CursorPos()
 {
     POINT at{};
     GetCursorPos(&at);
-    return {at.x, at.y};
+    const int dpi = SystemDpi();
+    return {FromDevice(at.x, dpi), FromDevice(at.y, dpi)};
 }
 
 }  // namespace vcl
