@@ -232,7 +232,33 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
                    "the menu gone from the program's windows")
 
 
+class NamedTrayIcon(ProgramFixture, unittest.TestCase):
+    def new_desktop(self):
+        return Desktop(tray="sni")
+
+    def test_a_panel_is_given_the_installed_icons_name_and_the_picture(self):
+        d = self.desktop
+        # The icon theme's images as the package installs them.
+        data = tempfile.mkdtemp(prefix="tokotoko-data-")
+        self.addCleanup(shutil.rmtree, data, ignore_errors=True)
+        shutil.copytree(os.path.join(os.path.dirname(self.PROGRAM), "hicolor"), os.path.join(data, "icons", "hicolor"))
+        d.env = dict(d.env, XDG_DATA_DIRS=f"{data}:/usr/share")
+        self.start("@2026-12-15 07:30:00")
+        x, y, _, _ = d.geometry(self.main)
+        d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+        name, path = d.wait_for(lambda: (items := d.sni_items()) and items[0], "a StatusNotifierItem")
+
+        def item(prop):
+            (value,) = d._call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                               ("(ss)", ("org.kde.StatusNotifierItem", prop)))
+            return value
+        self.assertEqual(item("IconName"), "tokotoko-bell")
+        self.assertTrue(item("IconPixmap"), "the picture too, for a host without the theme")
+
+
 def load(program, shots):
     """The cases for the program, screenshots kept in shots."""
     EveryoneOnDesktop.PROGRAM, EveryoneOnDesktop.SHOTS = program, shots
-    return unittest.defaultTestLoader.loadTestsFromTestCase(EveryoneOnDesktop)
+    NamedTrayIcon.PROGRAM, NamedTrayIcon.SHOTS = program, shots
+    return unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(EveryoneOnDesktop),
+                               unittest.defaultTestLoader.loadTestsFromTestCase(NamedTrayIcon)])
