@@ -19,7 +19,12 @@
 // A backend never calls into the layer and keeps no rules of its own: it
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
-// its own edge.
+// its own edge. Coordinates and sizes (bounds, a font's pixel height, the
+// screen, text extents, the cursor, a menu's point) are in the units of a
+// 96-dpi screen, as the forms are described: a backend maps them to the
+// pixels of the screen each window is on (Qt's device-independent pixels
+// do it; on Windows the window's DPI), and again when a window moves to a
+// screen of another scale.
 //
 // Every call returns at once: the only place a backend waits is Wait. A
 // window system whose menus, message boxes or window moves run modal loops
