@@ -80,6 +80,15 @@ void Win32LabelPeer::SetCaption(const AcceleratedText& caption)
 }
 
 // A label shows its form's colour through.
+void Win32LabelPeer::SetFocusControl(WindowPeer& control)
+{
+    Win32Native& named = NativeOf(control);
+    named.SetLabel(FWindow);
+    const ::HWND before = GetWindow(named.Window(), GW_HWNDPREV);
+    if (before != FWindow)
+        SetWindowPos(FWindow, before ? before : ZOrderTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 HBRUSH Win32LabelPeer::Colors(HDC dc)
 {
     SetTextColor(dc, FTextColor);

@@ -413,9 +413,13 @@ void Win32FormPeer::SetTabOrder(const std::vector<WindowPeer*>& order)
 {
     ::HWND previous = ZOrderTop;
     for (WindowPeer* peer : order) {
-        const ::HWND window = WindowOf(*peer);
-        SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = window;
+        // A control's label just before it.
+        for (const ::HWND window : {NativeOf(*peer).Label(), WindowOf(*peer)}) {
+            if (!window)
+                continue;
+            SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            previous = window;
+        }
     }
 }
 

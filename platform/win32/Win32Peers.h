@@ -60,6 +60,11 @@ public:
     // The window has come to a screen of another scale: its place, size
     // and font again, at that screen's pixels.
     virtual void Rescale() {}
+    // The label that names this control: it stands just before the
+    // control in the children's order, where screen readers (MSAA) and
+    // the dialog manager look for a control's label.
+    ::HWND Label() const { return FLabel; }
+    void SetLabel(::HWND label) { FLabel = label; }
 
 protected:
     ~Win32Native();
@@ -69,6 +74,7 @@ protected:
     void Destroy();
 
     ::HWND FWindow = nullptr;
+    ::HWND FLabel = nullptr;
     ATOM FName = 0;
     COLORREF FTextColor = 0;
 };
@@ -185,6 +191,7 @@ class Win32LabelPeer final : public Win32WindowPeer<LabelPeer> {
 public:
     Win32LabelPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context);
     void SetCaption(const AcceleratedText& caption) override;
+    void SetFocusControl(WindowPeer& control) override;
     HBRUSH Colors(HDC dc) override;
 };
 
