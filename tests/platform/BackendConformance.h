@@ -40,6 +40,10 @@
 //     bool StartAgain(): the program started again in the current folder;
 //         true when that start found this copy there and told it.
 //     bool HoldFolderElsewhere(): another copy takes the current folder.
+//     TRect Pixels(name): a form's client area (at 0, 0) or a control's
+//         place in its parent's, in the screen's own pixels;
+//         double PixelsPerUnit(name): how many of them the window's screen
+//         has for a unit of the layer (a pixel of a 96-dpi screen).
 // A harness whose window system's tray hosts never draw an icon's menu
 // (a Windows shell reports the right click, and the program opens its
 // own) says so with `static constexpr bool TrayHostsDrawMenus = false;`;
@@ -54,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -253,6 +258,28 @@ TYPED_TEST_P(BackendConformance, VisibilityEnablingAndFocusReachTheScreen)
     EXPECT_TRUE(this->RunUntil([&] { return this->H.Focused("F.B"); }, 500));
     scene->Form->Hide();
     EXPECT_FALSE(this->H.Shown("F"));
+}
+
+// Coordinates are in units of a 96-dpi screen: each window shows them at
+// its screen's scale (a run at 150 % or 200 % scales them 1.5 or 2 times).
+TYPED_TEST_P(BackendConformance, GeometryIsInUnitsOfA96DpiScreenShownAtItsScale)
+{
+    auto scene = this->MakeScene();
+    scene->Button->SetBounds(184, 32, 75, 25);
+    scene->Label->AutoSize = false;
+    scene->Label->SetBounds(24, 96, 93, 15);
+    const double scale = this->H.PixelsPerUnit("F");
+    // A run on a scaled screen says which scale it set.
+    if (const char* expected = std::getenv("TOKOTOKO_EXPECTED_SCALE"))
+        EXPECT_DOUBLE_EQ(scale, std::atof(expected));
+    const auto scaled = [scale](TRect r) {
+        const auto at = [scale](int units) { return static_cast<int>(units * scale + 0.5); };
+        return TRect{at(r.Left), at(r.Top), at(r.Width), at(r.Height)};
+    };
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Pixels("F") == scaled({0, 0, 300, 120}); }, 1000))
+        << "scale " << scale;
+    EXPECT_EQ(this->H.Pixels("F.B"), scaled({184, 32, 75, 25}));
+    EXPECT_EQ(this->H.Pixels("F.L"), scaled({24, 96, 93, 15}));
 }
 
 TYPED_TEST_P(BackendConformance, AModalLoopRefusesInputToTheOtherFormsAndFiresTimers)
@@ -689,6 +716,7 @@ REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineCo
                             InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
                             APickedListItemIsTheComboBoxsChoice,
                             VisibilityEnablingAndFocusReachTheScreen,
+                            GeometryIsInUnitsOfA96DpiScreenShownAtItsScale,
                             AModalLoopRefusesInputToTheOtherFormsAndFiresTimers,
                             AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard,
                             TheWindowManagersMinimiseAndRestoreAreTheApplications,
