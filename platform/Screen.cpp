@@ -49,7 +49,16 @@ void TScreen::TrayHostChanged()
 {
     if (!FApplicationHidden)
         return;
-    FTaskbarButton = !CurrentBackend().Tray().HostPresent();
+    const bool host = CurrentBackend().Tray().HostPresent();
+    FTaskbarButton = !host;
+    // Where the desktop leads back to no minimised window, one hidden into
+    // a tray that has gone would be lost: it comes back on the screen, as
+    // it stays there when there is no tray to hide into.
+    if (!host && !CurrentBackend().Desktop().MinimizedWindowsReachable()) {
+        for (TForm* f : FForms)
+            f->SetMinimizedWithApplication(false);
+        BringModalFormsForward();
+    }
     if (FMainForm)
         FMainForm->SendInTaskbar();
 }

@@ -3,18 +3,21 @@
 #include "platform/posix/PosixFiles.h"
 #include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtDesktopLook.h"
 #include "platform/qt/QtEvents.h"
 #include "platform/qt/QtInstance.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtSession.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
+#include "platform/qt/QtWayland.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vcl {
@@ -30,7 +33,9 @@ int gArgc = 1;
 char gArg0[] = "tokotoko-bell";
 char gPlatformOption[] = "-platform";
 char gWaylandFirst[] = "wayland;xcb";
-char* gArgv[] = {gArg0, nullptr, nullptr, nullptr};
+char gThemeOption[] = "-platformtheme";
+char gGnomeTheme[] = "gnome";
+char* gArgv[] = {gArg0, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool Set(const char* name)
 {
@@ -41,10 +46,46 @@ bool Set(const char* name)
 void ChoosePlatform()
 {
     if (Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
-        gArgv[1] = gPlatformOption;
-        gArgv[2] = gWaylandFirst;
-        gArgc = 3;
+        gArgv[gArgc++] = gPlatformOption;
+        gArgv[gArgc++] = gWaylandFirst;
     }
+}
+
+// The program only ever paints into shared memory: on Wayland Qt would
+// load its EGL client-buffer integration, and with it the GL stack, for
+// nothing. QT_WAYLAND_CLIENT_BUFFER_INTEGRATION, when set, decides.
+bool ChooseNoClientBuffers()
+{
+    if (Set("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+        return false;
+    setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
+    return true;
+}
+
+// What Qt says, at the first window, of the integration it was told not
+// to load is not said; the rest goes on to the handler before.
+QtMessageHandler gBeforeNoClientBuffers = nullptr;
+void DropNoClientBuffers(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("Failed to load client buffer integration")) &&
+        !text.startsWith(QLatin1String("Available client buffer integrations")))
+        gBeforeNoClientBuffers(type, context, text);
+}
+
+// On a GTK-based desktop Qt would take its GTK 3 theme, which initialises
+// GTK and the GL stack beneath it: its own GNOME theme is taken instead,
+// with the desktop's font from the settings portal (QtDesktopLook.h). Qt
+// tries the theme plugins of the desktop's names before any theme of its
+// own, so the desktop is not named to it while the application is made.
+// QT_QPA_PLATFORMTHEME, when set, decides.
+bool ChooseTheme()
+{
+    if (Set("QT_QPA_PLATFORMTHEME") || !GtkBasedDesktop())
+        return false;
+    gArgv[gArgc++] = gThemeOption;
+    gArgv[gArgc++] = gGnomeTheme;
+    QGuiApplication::setDesktopSettingsAware(false);
+    return true;
 }
 
 // Qt's messages while the application is made, held back: when no
@@ -76,12 +117,21 @@ std::unique_ptr<QApplication> OpenApplication()
 {
     const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
     ChoosePlatform();
+    const bool noClientBuffers = ChooseNoClientBuffers();
+    const bool gnomeTheme = ChooseTheme();
     auto app = std::make_unique<QApplication>(gArgc, gArgv);
     qInstallMessageHandler(previous);
+    if (gnomeTheme) {
+        QGuiApplication::setDesktopSettingsAware(true);
+        if (const std::optional<QFont> font = DesktopInterfaceFont())
+            QApplication::setFont(*font);
+    }
     std::lock_guard lock(gHeldLock);
     for (const HeldMessage& message : gHeld)
         previous(message.Type, QMessageLogContext(nullptr, 0, nullptr, message.Category.c_str()), message.Text);
     gHeld.clear();
+    if (noClientBuffers && OnWayland())
+        gBeforeNoClientBuffers = qInstallMessageHandler(DropNoClientBuffers);
     return app;
 }
 
@@ -120,7 +170,12 @@ bool QtBackend::TakeListFolder()
         return true;
     }
     FFolder = std::make_unique<QtFolderInstance>(
-        runtimeDir, [this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST); });
+        runtimeDir,
+        [this](const std::string& token) {
+            HandActivationToken(token);
+            FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST);
+        },
+        ActivationTokenForRunningCopy);
     return TakeListFolderWith(FFolder);
 }
 

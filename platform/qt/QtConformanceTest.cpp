@@ -194,10 +194,10 @@ public:
     bool EndSession() { return std::raise(SIGTERM) == 0; }
     // Another start in the current folder, played by another claim from
     // this process, which ends at once.
-    bool StartAgain() { return !vcl::QtFolderInstance(FRuntime.Path, [] {}).Take(); }
+    bool StartAgain() { return !vcl::QtFolderInstance(FRuntime.Path, [](const std::string&) {}).Take(); }
     bool HoldFolderElsewhere()
     {
-        FElsewhere = std::make_unique<vcl::QtFolderInstance>(FRuntime.Path, [] {});
+        FElsewhere = std::make_unique<vcl::QtFolderInstance>(FRuntime.Path, [](const std::string&) {});
         return FElsewhere->Take();
     }
 

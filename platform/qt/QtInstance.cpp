@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,21 +30,56 @@ constexpr auto RetryInterval = std::chrono::milliseconds(50);
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// True when a copy listens at `address` and has taken the connection.
-bool Connect(const sockaddr_un& address)
+// The longest token read from a later start; the rest is dropped.
+constexpr std::size_t TokenLimit = 4096;
+// How long the holder waits for a later start to say its token.
+constexpr int TokenWaitMs = 200;
+
+// Writes the token to a connection, as far as the holder takes it.
+void SendToken(int connection, const std::string& token)
+{
+    for (std::size_t sent = 0; sent < token.size();) {
+        const ssize_t n = send(connection, token.data() + sent, token.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// What a later start wrote before it closed the connection.
+std::string ReadToken(int connection)
+{
+    const timeval wait{0, TokenWaitMs * 1000};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string token;
+    char buffer[512];
+    for (ssize_t n; token.size() < TokenLimit && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;)
+        token.append(buffer, static_cast<std::size_t>(n));
+    token.resize(std::min(token.size(), TokenLimit));
+    return token;
+}
+
+// True when a copy listens at `address` and has taken the connection, with
+// the token `token()` gives.
+bool Connect(const sockaddr_un& address, const std::function<std::string()>& token)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         Fail("cannot make a socket");
     const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (connected && token)
+        SendToken(fd, token());
     close(fd);
     return connected;
 }
 
 }  // namespace
 
-QtFolderInstance::QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart)
-    : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart))
+QtFolderInstance::QtFolderInstance(std::string runtimeDir,
+                                   std::function<void(const std::string& token)> onAnotherStart,
+                                   std::function<std::string()> startToken)
+    : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart)),
+      FStartToken(std::move(startToken))
 {
 }
 
@@ -114,7 +151,7 @@ bool QtFolderInstance::Take()
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             Fail("cannot lock " + lockPath);
-        if (Connect(socketAddress))
+        if (Connect(socketAddress, FStartToken))
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("another copy runs in this folder and does not answer at " + socketPath);
@@ -142,8 +179,9 @@ void QtFolderInstance::Listen(const std::string& socketPath, const sockaddr_un& 
 void QtFolderInstance::AnswerStarts()
 {
     for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        const std::string token = ReadToken(connection);
         close(connection);
-        FOnAnotherStart();
+        FOnAnotherStart(token);
     }
 }
 

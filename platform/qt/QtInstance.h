@@ -6,8 +6,9 @@
 // directory ($XDG_RUNTIME_DIR) the copy holding an flock on
 // tokotoko-bell-<dev>-<ino>.lock is the folder's copy, and it listens on
 // the local socket tokotoko-bell-<dev>-<ino>.socket; a later start that
-// finds the lock taken connects to that socket, and the connection is all
-// it says. Nothing is written into the list folder. The holder removes the
+// finds the lock taken connects to that socket, writes its activation
+// token there (the window system's leave to bring a window to the front;
+// nothing when it has none) and closes it: that is all it says. Nothing is written into the list folder. The holder removes the
 // socket and then the lock file when it ends, before it lets go of the
 // lock; a start that got the lock of a file removed meanwhile sees that
 // the name no longer leads to it and tries again. The lock goes with its
@@ -16,8 +17,8 @@
 // a symbolic link.
 //
 // This class only finds out and reports: the holder runs a callback for
-// each later start, from Qt's event loop; what happens then is for others
-// to decide.
+// each later start, with its token, from Qt's event loop; what happens
+// then is for others to decide.
 #pragma once
 
 #include <functional>
@@ -32,8 +33,11 @@ namespace vcl {
 
 class QtFolderInstance {
 public:
-    // `runtimeDir` holds the lock and the socket.
-    QtFolderInstance(std::string runtimeDir, std::function<void()> onAnotherStart);
+    // `runtimeDir` holds the lock and the socket; `startToken` gives this
+    // start's activation token, asked for only when another copy holds
+    // the folder.
+    QtFolderInstance(std::string runtimeDir, std::function<void(const std::string& token)> onAnotherStart,
+                     std::function<std::string()> startToken = {});
     ~QtFolderInstance();
     QtFolderInstance(const QtFolderInstance&) = delete;
     QtFolderInstance& operator=(const QtFolderInstance&) = delete;
@@ -51,7 +55,8 @@ private:
     void AnswerStarts();
 
     std::string FRuntimeDir;
-    std::function<void()> FOnAnotherStart;
+    std::function<void(const std::string&)> FOnAnotherStart;
+    std::function<std::string()> FStartToken;
     int FLock = -1;
     int FRuntimeFolder = -1;  // opened when the socket's path is too long for its address
     int FListener = -1;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,9 +49,12 @@ protected:
 
     // Another start of the program in the current directory, which ends
     // at once: true when it took the folder.
-    static bool StartAgain()
+    static bool StartAgain(std::function<std::string()> token = {})
     {
-        return QtFolderInstance(RuntimeDir(), [] { ADD_FAILURE() << "a start that ended was told"; }).Take();
+        return QtFolderInstance(
+                   RuntimeDir(), [](const std::string&) { ADD_FAILURE() << "a start that ended was told"; },
+                   std::move(token))
+            .Take();
     }
     static std::string RuntimeDir() { return std::getenv("XDG_RUNTIME_DIR"); }
     // The lock's or the socket's path for the current directory.
@@ -99,12 +103,29 @@ TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
     EXPECT_TRUE(fs::is_empty(Root / "lists"));
 }
 
+// A later start hands the copy that runs its activation token, the window
+// system's leave to bring a window forward: as it was, none, or cut where
+// a token can be no longer.
+TEST_F(FolderInstance, ALaterStartHandsItsActivationTokenToTheRunningCopy)
+{
+    std::vector<std::string> told;
+    QtFolderInstance holder(RuntimeDir(), [&](const std::string& token) { told.push_back(token); });
+    ASSERT_TRUE(holder.Take());
+    const std::string longToken(10000, 't');
+    const std::vector<std::string> tokens = {"kwin-7", "", longToken};
+    for (const std::string& token : tokens)
+        EXPECT_FALSE(StartAgain([token] { return token; }));
+    EXPECT_FALSE(StartAgain());
+    RunUntil([&] { return told.size() == tokens.size() + 1; });
+    EXPECT_EQ(told, (std::vector<std::string>{"kwin-7", "", std::string(4096, 't'), ""}));
+}
+
 TEST_F(FolderInstance, AnotherFolderIsACopyOfItsOwn)
 {
     ASSERT_TRUE(B.TakeListFolder());
     fs::current_path(Root / "other");
     int told = 0;
-    QtFolderInstance other(RuntimeDir(), [&] { ++told; });
+    QtFolderInstance other(RuntimeDir(), [&](const std::string&) { ++told; });
     EXPECT_TRUE(other.Take());
     // The folder that copy holds reports to it, not to the backend.
     EXPECT_FALSE(StartAgain());
@@ -116,7 +137,7 @@ TEST_F(FolderInstance, AnotherFolderIsACopyOfItsOwn)
 TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
 {
     {
-        QtFolderInstance first(RuntimeDir(), [] {});
+        QtFolderInstance first(RuntimeDir(), [](const std::string&) {});
         ASSERT_TRUE(first.Take());
         EXPECT_TRUE(fs::exists(Path(".lock")));
         EXPECT_TRUE(fs::is_socket(Path(".socket")));
@@ -144,7 +165,7 @@ TEST_F(FolderInstance, TheFolderIsFreeWhenItsCopyEndsAndALeftSocketIsReplaced)
 // not the folder's lock any more once removed.
 TEST_F(FolderInstance, ALockFileRemovedUnderAWaitingStartIsNotHeld)
 {
-    auto first = std::make_unique<QtFolderInstance>(RuntimeDir(), [] {});
+    auto first = std::make_unique<QtFolderInstance>(RuntimeDir(), [](const std::string&) {});
     ASSERT_TRUE(first->Take());
     // Ends while a later start holds its lock file open, about to lock it.
     const int waiting = open(Path(".lock").c_str(), O_RDWR);

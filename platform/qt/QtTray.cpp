@@ -6,28 +6,35 @@
 #include "platform/qt/QtX11.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 
 namespace vcl {
 namespace {
 
-// How often a host is looked for while icons are added.
-constexpr int WatchIntervalMs = 1000;
 constexpr int BusTimeoutMs = 1000;
+constexpr int ReshowDelayMs = 1000;
+const QString WatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString HostNamePrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 
 QDBusMessage HostRegisteredQuestion()
 {
-    QDBusMessage question = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    question << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    QDBusMessage question = QDBusMessage::createMethodCall(WatcherName, WatcherPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+    question << WatcherName << QStringLiteral("IsStatusNotifierHostRegistered");
     return question;
 }
 
@@ -46,12 +53,96 @@ bool StatusNotifierHostPresent()
 
 }  // namespace
 
+// The StatusNotifierItem host, heard of through the bus's signals alone.
+class StatusNotifierHostWatch {
+public:
+    explicit StatusNotifierHostWatch(std::function<void(bool)> changed) : FChanged(std::move(changed))
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        // The watcher's and the hosts' names are all under org.kde.
+        FNames.setConnection(bus);
+        FNames.addWatchedService(QStringLiteral("org.kde*"));
+        QObject::connect(&FNames, &QDBusServiceWatcher::serviceOwnerChanged,
+                         [this](const QString& name, const QString&, const QString& owner) {
+                             NameChanged(name, !owner.isEmpty());
+                         });
+        // The watcher's signals only say that something changed: its answer
+        // is asked for then. The timer is the receiver the bus calls.
+        FAsk.setSingleShot(true);
+        FAsk.setInterval(0);
+        QObject::connect(&FAsk, &QTimer::timeout, [this] { AskWatcher(); });
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus.connect(WatcherName, WatcherPath, WatcherName, QString::fromLatin1(signal), &FAsk, SLOT(start()));
+        const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
+        for (const QString& name : names.value())
+            if (name.startsWith(HostNamePrefix))
+                FHostNames.insert(name);
+        FHostNamed = !FHostNames.empty();
+        FWatcherSays = StatusNotifierHostPresent();
+    }
+
+    bool Present() const { return FWatcherSays && (!FHostNamed || !FHostNames.empty()); }
+
+private:
+    void NameChanged(const QString& name, bool owned)
+    {
+        if (name == WatcherName) {
+            FWatcherSays = false;
+            if (owned)
+                FAsk.start();
+        } else if (name.startsWith(HostNamePrefix)) {
+            if (owned) {
+                FHostNames.insert(name);
+                FHostNamed = true;
+            } else {
+                FHostNames.erase(name);
+            }
+        } else {
+            return;
+        }
+        Tell();
+    }
+
+    void AskWatcher()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // The watch owns the call, so an answer never outlives it.
+        auto* pending =
+            new QDBusPendingCallWatcher(bus.asyncCall(HostRegisteredQuestion(), BusTimeoutMs), &FNames);
+        QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending,
+                         [this](QDBusPendingCallWatcher* call) {
+                             call->deleteLater();
+                             FWatcherSays = HostRegistered(call->reply());
+                             Tell();
+                         });
+    }
+
+    void Tell() { FChanged(Present()); }
+
+    std::function<void(bool)> FChanged;
+    QDBusServiceWatcher FNames;
+    QTimer FAsk;
+    std::set<QString> FHostNames;
+    bool FHostNamed = false;  // a host has been seen by its name
+    bool FWatcherSays = false;
+};
+
 QtNotificationArea::QtNotificationArea(QtEventSource& events, std::function<void()> onHostChanged)
     : FEvents(events), FOnHostChanged(std::move(onHostChanged))
 {
-    FWatch.setInterval(WatchIntervalMs);
-    QObject::connect(&FWatch, &QTimer::timeout, [this] {
-        LookForHost(false, [this](bool present) { HostSeen(present); });
+    // A moment after a host came: a watcher that has just come may still be
+    // taking the registration Qt sends it of its own accord, and a panel
+    // told of an item, of its end and of a new one in one burst may go on
+    // drawing the first.
+    FReshow.setSingleShot(true);
+    FReshow.setInterval(ReshowDelayMs);
+    QObject::connect(&FReshow, &QTimer::timeout, [this] {
+        for (auto& [key, tray] : FIcons) {
+            tray->hide();
+            tray->show();
+        }
     });
 }
 
@@ -61,34 +152,21 @@ bool QtNotificationArea::HostPresent()
 {
     if (!FIcons.empty())
         return FHostPresent;
-    bool present = false;
-    LookForHost(true, [&](bool seen) { present = seen; });
-    return present;
+    switch (FKind) {
+    case HostKind::Undecided: return StatusNotifierHostPresent() || XEmbedHostPresent();
+    case HostKind::XEmbed: return FXEmbedWatch->Present();
+    case HostKind::StatusNotifier: return FStatusNotifierWatch->Present();
+    }
+    return false;
 }
 
-void QtNotificationArea::LookForHost(bool wait, const std::function<void(bool)>& answer)
+void QtNotificationArea::WatchHost()
 {
-    switch (FKind) {
-    case HostKind::Undecided:
-        answer(StatusNotifierHostPresent() || XEmbedHostPresent());
-        return;
-    case HostKind::XEmbed:
-        answer(XEmbedHostPresent());
-        return;
-    case HostKind::StatusNotifier:
-        break;
-    }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (wait || !bus.isConnected()) {
-        answer(StatusNotifierHostPresent());
-        return;
-    }
-    // The watch timer owns the call, so an answer never outlives the area.
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(HostRegisteredQuestion(), BusTimeoutMs), &FWatch);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, pending, [answer](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        answer(HostRegistered(call->reply()));
-    });
+    auto seen = [this](bool present) { HostSeen(present); };
+    if (FKind == HostKind::XEmbed && !FXEmbedWatch)
+        FXEmbedWatch = std::make_unique<XEmbedHostWatch>(seen);
+    else if (FKind == HostKind::StatusNotifier && !FStatusNotifierWatch)
+        FStatusNotifierWatch = std::make_unique<StatusNotifierHostWatch>(seen);
 }
 
 void QtNotificationArea::HostSeen(bool present)
@@ -97,10 +175,9 @@ void QtNotificationArea::HostSeen(bool present)
         return;
     FHostPresent = present;
     if (present)
-        for (auto& [key, tray] : FIcons) {
-            tray->hide();
-            tray->show();
-        }
+        FReshow.start();
+    else
+        FReshow.stop();
     FOnHostChanged();
 }
 
@@ -163,10 +240,9 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
         // at its first tray object, and XEmbed otherwise.
         if (FKind == HostKind::Undecided)
             FKind = StatusNotifierHostPresent() ? HostKind::StatusNotifier : HostKind::XEmbed;
-        if (FIcons.empty()) {
-            LookForHost(true, [this](bool present) { FHostPresent = present; });
-            FWatch.start();
-        }
+        WatchHost();
+        if (FIcons.empty())
+            FHostPresent = HostPresent();
         // A child of the application, named, as the widgets are, so that
         // tools and tests find it; the area deletes it before the
         // application goes.
@@ -202,8 +278,6 @@ bool QtNotificationArea::Notify(TrayCommand command, const TrayIconData& icon)
             return false;
         it->second->hide();
         FIcons.erase(it);
-        if (FIcons.empty())
-            FWatch.stop();
         return true;
     }
     return false;

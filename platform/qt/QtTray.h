@@ -13,12 +13,18 @@
 // program's own menu. Over XEmbed the menu is not handed to Qt, which
 // would pop it up on a right click besides the program's own.
 //
-// While icons are added, the host of the kind Qt picked is watched: the
-// owner of the _NET_SYSTEM_TRAY_S<screen> selection for XEmbed, a
-// StatusNotifierWatcher on the session bus with a host registered for
-// StatusNotifierItem. When it goes or comes, onHostChanged runs; when one
-// comes, every icon is shown to it afresh (Qt registers an item with a
-// watcher only when the icon is shown).
+// From the first icon on, the host of the kind Qt picked is watched by
+// its events, never by asking again and again: the owner of the
+// _NET_SYSTEM_TRAY_S<screen> selection for XEmbed (QtX11.h); for
+// StatusNotifierItem the watcher's name on the session bus, its word on
+// whether a host is registered (asked again only when it signals a host
+// registered or unregistered), and the hosts' own names
+// (org.kde.StatusNotifierHost-*): a watcher may go on answering that a
+// host is registered while the panel that was it restarts, so once a host
+// has shown itself by name, a host is there only while one such name is.
+// When the host goes or comes, onHostChanged runs; when one comes, every
+// icon is shown to it afresh a moment later (Qt registers an item with a
+// watcher only when the icon is shown, or when a watcher comes).
 #pragma once
 
 #include "platform/Backend.h"
@@ -35,6 +41,9 @@
 
 namespace vcl {
 
+class XEmbedHostWatch;
+class StatusNotifierHostWatch;
+
 class QtNotificationArea final : public NotificationArea {
 public:
     QtNotificationArea(QtEventSource& events, std::function<void()> onHostChanged);
@@ -50,16 +59,17 @@ private:
     void Show(QSystemTrayIcon& tray, const TrayIconData& icon);
     // Hands the icon its exported menu, where the host draws it.
     void HandMenu(const Key& key);
-    // Asks whether a host of the kind in use is there; `answer` runs with
-    // the result, at once or once the session bus has answered.
-    void LookForHost(bool wait, const std::function<void(bool)>& answer);
+    // Starts watching the host of the kind in use, once.
+    void WatchHost();
     void HostSeen(bool present);
 
     QtEventSource& FEvents;
     std::function<void()> FOnHostChanged;
     HostKind FKind = HostKind::Undecided;
     bool FHostPresent = false;
-    QTimer FWatch;
+    std::unique_ptr<XEmbedHostWatch> FXEmbedWatch;
+    std::unique_ptr<StatusNotifierHostWatch> FStatusNotifierWatch;
+    QTimer FReshow;  // shows the icons to a host that came
     // The menus outlive the icons they are handed to.
     std::map<Key, std::unique_ptr<QMenu>> FMenus;
     std::map<Key, std::unique_ptr<QSystemTrayIcon>> FIcons;

@@ -7,7 +7,18 @@
 // (transient) of the form it is shown over, and a form that is to come to
 // the front asks the compositor to activate it and, where that is not
 // granted, is marked as wanting the user's attention.
+//
+// Activation goes through xdg_activation_v1, spoken here on Qt's own
+// connection (Qt 6.4 has no call for it): a window is activated with a
+// token, which the compositor grants to a program the user just started
+// or clicked. A later start of the program hands its token
+// (XDG_ACTIVATION_TOKEN, or one the compositor gives it) to the running
+// copy, which activates its window with it; without a token the
+// compositor is asked for one for the window itself, and may then only
+// mark the window as wanting attention.
 #pragma once
+
+#include <string>
 
 class QWidget;
 
@@ -20,8 +31,17 @@ bool OnWayland();
 // anew too, so that they are above it again.
 void RemapTransientChildren(QWidget* parent);
 
-// Asks the compositor to activate `window`; if it is still not the active
-// window a moment later, marks it as wanting the user's attention.
+// Asks the compositor to activate `window`, with the token handed over
+// last if there is one; if it is still not the active window a moment
+// later, asks for the user's attention.
 void RequestActivation(QWidget* window);
+
+// The token a later start hands to the copy that runs: its own
+// XDG_ACTIVATION_TOKEN, else one the compositor grants it; empty where
+// there is neither (not on Wayland, or no xdg_activation_v1).
+std::string ActivationTokenForRunningCopy();
+
+// Keeps a token a later start handed over for the next activation.
+void HandActivationToken(std::string token);
 
 }  // namespace vcl

@@ -1,5 +1,7 @@
 #include "platform/qt/QtX11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -108,28 +110,116 @@ void SetUrgency(QWidget* widget, bool urgent)
     xcb_flush(connection);
 }
 
+namespace {
+
+// The tray selection of the screen DISPLAY names (":0.1" is screen 1).
+// `onlyIfExists`: the atom exists once a manager has ever taken the
+// selection, and then stays.
+xcb_atom_t TraySelection(xcb_connection_t* connection, bool onlyIfExists)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strrchr(display, ':') : nullptr;
+    const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+    return InternAtom(connection, "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0"), onlyIfExists);
+}
+
+xcb_window_t SelectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_NONE};
+    std::free(owner);
+    return window;
+}
+
+// Adds StructureNotify to what this client hears of `window`, beside what
+// Qt asked for there itself. False when the window has gone already.
+bool HearStructure(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return false;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    return true;
+}
+
+}  // namespace
+
 bool XEmbedHostPresent()
 {
     xcb_connection_t* connection = Connection();
     if (!connection)
         return false;
-    // The screen is the one DISPLAY names (":0.1" is screen 1). The atom
-    // exists once a manager has ever taken the selection, and then stays.
     static xcb_atom_t selection = XCB_ATOM_NONE;
-    if (selection == XCB_ATOM_NONE) {
-        const char* display = std::getenv("DISPLAY");
-        const char* colon = display ? std::strrchr(display, ':') : nullptr;
-        const char* dot = colon ? std::strchr(colon, '.') : nullptr;
-        const std::string name = "_NET_SYSTEM_TRAY_S" + std::string(dot ? dot + 1 : "0");
-        selection = InternAtom(connection, name, true);
-    }
     if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
+        selection = TraySelection(connection, true);
+    return selection != XCB_ATOM_NONE && SelectionOwner(connection, selection) != XCB_NONE;
 }
+
+struct XEmbedHostWatch::Filter final : QAbstractNativeEventFilter {
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & ~0x80) {
+        case XCB_DESTROY_NOTIFY:
+            if (Owner != XCB_NONE && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == Owner) {
+                Owner = XCB_NONE;
+                Changed(false);
+            }
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (client->type == Manager && client->format == 32 && client->data.data32[1] == Selection) {
+                const bool was = Owner != XCB_NONE;
+                Owner = client->data.data32[2];
+                if (!HearStructure(Connection, Owner))
+                    Owner = XCB_NONE;
+                if (was != (Owner != XCB_NONE))
+                    Changed(!was);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+    xcb_connection_t* Connection = nullptr;
+    xcb_atom_t Selection = XCB_ATOM_NONE, Manager = XCB_ATOM_NONE;
+    xcb_window_t Owner = XCB_NONE;
+    std::function<void(bool)> Changed;
+};
+
+XEmbedHostWatch::XEmbedHostWatch(std::function<void(bool present)> changed) : FFilter(std::make_unique<Filter>())
+{
+    FFilter->Changed = std::move(changed);
+    FFilter->Connection = Connection();
+    if (!FFilter->Connection)
+        return;  // not on X: no XEmbed manager, ever
+    xcb_connection_t* connection = FFilter->Connection;
+    FFilter->Selection = TraySelection(connection, false);
+    FFilter->Manager = InternAtom(connection, "MANAGER", false);
+    // A new manager tells every client through the root window.
+    HearStructure(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root);
+    FFilter->Owner = SelectionOwner(connection, FFilter->Selection);
+    if (FFilter->Owner != XCB_NONE && !HearStructure(connection, FFilter->Owner))
+        FFilter->Owner = XCB_NONE;
+    qApp->installNativeEventFilter(FFilter.get());
+}
+
+XEmbedHostWatch::~XEmbedHostWatch()
+{
+    if (FFilter->Connection && qApp)
+        qApp->removeNativeEventFilter(FFilter.get());
+}
+
+bool XEmbedHostWatch::Present() const { return FFilter->Owner != XCB_NONE; }
 
 }  // namespace vcl

@@ -4,6 +4,9 @@
 // and no XEmbed tray manager is present.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace vcl {
@@ -22,5 +25,22 @@ void SetUrgency(QWidget* widget, bool urgent);
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.
 bool XEmbedHostPresent();
+
+// The XEmbed tray manager, watched by the X server's events, not asked
+// again: the owner's window going (DestroyNotify, asked for on that
+// window) and a new owner announcing itself (the MANAGER client message on
+// the root window). `changed` runs with whether one is there now.
+class XEmbedHostWatch {
+public:
+    explicit XEmbedHostWatch(std::function<void(bool present)> changed);
+    ~XEmbedHostWatch();
+    XEmbedHostWatch(const XEmbedHostWatch&) = delete;
+    XEmbedHostWatch& operator=(const XEmbedHostWatch&) = delete;
+    bool Present() const;
+
+private:
+    struct Filter;
+    std::unique_ptr<Filter> FFilter;
+};
 
 }  // namespace vcl

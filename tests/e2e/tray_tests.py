@@ -167,6 +167,23 @@ class TrayOnStatusNotifierItem(TrayBase, unittest.TestCase):
         self.wait_state(True, True, False, "the program back through the exported menu")
         self.assertIsNone(self.proc.poll())
 
+    def test_the_item_leaves_a_click_to_the_host_as_activation(self):
+        """The item says it is not only a menu (ItemIsMenu false) and
+        exports its menu: a host that heeds the property (Plasma) activates
+        it on a click, and one that decides alone (GNOME's AppIndicator
+        extension: a click opens the menu, a double-click activates) still
+        has both ways back."""
+        d = self.desktop
+        self.start()
+        self.hide()
+        name, path = d.wait_for(lambda: (items := d.sni_items()) and items[0], "a StatusNotifierItem")
+        get = lambda prop: d._gdbus(name, path, "org.freedesktop.DBus.Properties.Get",
+                                    "org.kde.StatusNotifierItem", prop)
+        self.assertEqual(get("ItemIsMenu"), "(<false>,)")
+        self.assertRegex(get("Menu") or "", r"objectpath '/\S+'")
+        self.left_click()
+        self.wait_state(True, True, False, "the program back on a click")
+
     def test_the_panel_draws_the_programs_menu(self):
         d = self.desktop
         self.start()

@@ -265,6 +265,35 @@ TEST_F(Residing, ATrayHostThatGoesLeavesTheTaskbarButtonUntilOneComes)
     Program.RunUntil(T(7, 35, 8));
 }
 
+// Where the desktop leads back to no minimised window (Wayland), a tray
+// host that goes while the program lives in the tray brings the window
+// back on the screen, with its taskbar entry; a host that comes again
+// takes the entry and leaves the window, as when the program was hidden
+// with no host at all.
+TEST_F(Residing, WhereMinimisedWindowsAreNotListedAHostThatGoesBringsTheWindowBack)
+{
+    Sim.SetMinimizedWindowsReachable(false);
+    Step(T(7, 30, 1), [&] { HideToTray(); });
+    Step(T(7, 30, 2), [&] {
+        EXPECT_EQ(Now(), Residence::InTray);
+        Sim.SetTrayHost(false);
+    });
+    Step(T(7, 30, 3), [&] {
+        EXPECT_TRUE(MainShowing());
+        EXPECT_FALSE(Sim.Get("Form1").Minimized);
+        EXPECT_TRUE(TaskbarButton());
+        Sim.SetTrayHost(true);
+    });
+    Step(T(7, 30, 4), [&] {
+        EXPECT_TRUE(MainShowing());
+        EXPECT_FALSE(TaskbarButton());
+        EXPECT_TRUE(TrayIcon());
+        EXPECT_TRUE(Sim.ClickTrayIcon());
+    });
+    Step(T(7, 30, 5), [&] { EXPECT_EQ(Now(), Residence::OnScreen); });
+    Program.RunUntil(T(7, 30, 6));
+}
+
 // A second start in the same list folder, in each residence state: the
 // shell's word of it brings the window back as the tray's restore does,
 // and to the front; an alert stays in front of it.
