@@ -4,11 +4,10 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
-#include <QApplication>
-#include <QMenu>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
-#include <QPointer>
+#include <QMenu>
 #include <QTextDocumentFragment>
 
 namespace vcl {
@@ -77,7 +76,7 @@ private:
     }
 };
 
-QAccessibleInterface* FormInterface(const QString&, QObject* object)
+QAccessibleInterface* Interface(const QString&, QObject* object)
 {
     if (object == qApp)
         return new ApplicationAccessible;
@@ -87,9 +86,9 @@ QAccessibleInterface* FormInterface(const QString&, QObject* object)
 
 }  // namespace
 
-void InstallFormAccessibility()
+void InstallAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(FormInterface), true);
+    static const bool installed = (QAccessible::installFactory(Interface), true);
     (void)installed;
 }
 

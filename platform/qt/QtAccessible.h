@@ -12,7 +12,7 @@ namespace vcl {
 
 // Reads the application and every form window (FormWidget) through this
 // backend's interfaces; once, before the first form is made.
-void InstallFormAccessibility();
+void InstallAccessibility();
 
 // `window` is an alert whose message is `message`'s text.
 void MarkAlert(QWidget* window, QWidget* message);

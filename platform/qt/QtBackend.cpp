@@ -154,7 +154,7 @@ QtBackend::QtBackend()
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
     UseJapaneseDefaultFont();
-    InstallFormAccessibility();
+    InstallAccessibility();
 }
 
 QtBackend::~QtBackend() = default;
