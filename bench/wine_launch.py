@@ -30,7 +30,7 @@ QT_PROGRAM = os.path.join(ROOT, "build", "tokotoko-bell")
 WINDOWS_PROGRAM = os.path.join(ROOT, "build-windows", "tokotoko-bell.exe")
 PREFIX = os.path.join(ROOT, "build-windows", "wine-desktop")
 WIN_PROBE = os.path.join(ROOT, "build-windows", "tests", "win_probe.exe")
-WINE_READY = os.path.join(ROOT, "platform", "win32", "wine-ready")
+WINE_READY = os.path.join(ROOT, "tests", "platform", "win32", "wine-ready")
 
 
 class Display:

@@ -31,149 +31,29 @@
 // stops at the start of one more, noting that it is there; the encoding is
 // decided on the lines taken.
 //
-// The items are held once, in one block, in the text's own encoding: the
-// bytes a line keeps are copied there as they are read, and an item is
-// made (converted to CP932, cut) only when it is asked for, as an
-// AnsiString or as the UTF-16 a toolkit shows. A UTF-8 or UTF-16 line keeps
-// what its item can use in either form; a UTF-16 line that would run out
-// of its UTF-8's room has its units cut where that room ends (with a '?'
-// where a character only partly fitted), once, when the text is finished.
+// The items are held as the lines' bytes, as they stand
+// (platform/ListItems.h): a UTF-8 or UTF-16 line keeps what its item can
+// use in either form; a UTF-16 line that would run out of its UTF-8's room
+// has its units cut where that room ends (with a '?' where a character
+// only partly fitted), once, when the text is finished. The line ends and
+// the UTF-8 evidence are found by platform/LineScan.h.
 #pragma once
 
-#include "platform/AnsiString.h"
+#include "platform/LineScan.h"
+#include "platform/ListItems.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vcl {
-
-constexpr int MaxLineBytes = 4095;
-
-// A list's items, held in one block, each kept as the bytes of its line in
-// the list's own form (CP932, UTF-8, or UTF-16 in either byte order).
-class ListItems {
-public:
-    enum class TextForm : uint8_t { Cp932, Utf8, Utf16LittleEndian, Utf16BigEndian };
-    ListItems() = default;
-    // CP932 items as they are.
-    explicit ListItems(const std::vector<AnsiString>& items);
-
-    size_t Count() const { return FSpans.size(); }
-    // The item at an index (less than Count()), in CP932.
-    AnsiString Item(size_t index) const;
-    // The form the items are held in, and an item's bytes as held.
-    TextForm Form() const { return FForm; }
-    std::string_view HeldBytes(size_t index) const { return BytesOf(index); }
-    // The item as the UTF-16 a toolkit shows: its CP932 decoded. `out` has
-    // room for ShownRoom(index) units; returns the units written.
-    size_t ShownText(size_t index, char16_t* out) const;
-    size_t ShownRoom(size_t index) const;
-    // One more item at the end (a list of another form becomes CP932 first).
-    void Add(const AnsiString& item);
-    // Drops the items from `count` on.
-    void Truncate(size_t count);
-
-private:
-    friend class ListTextReader;
-    // Where an item's bytes lie: in which chunk of the block, from where.
-    struct Span {
-        size_t Chunk;
-        size_t Offset;
-        size_t Length;
-    };
-    std::string_view BytesOf(size_t index) const
-    {
-        const Span& span = FSpans[index];
-        return {FBytes.At(span.Chunk, span.Offset), span.Length};
-    }
-    // The item's CP932 into `text`.
-    void Cp932Of(size_t index, std::string& text) const;
-
-    // The items' bytes, in chunks of 64 KiB (or one item's size, if more),
-    // each item whole in one chunk.
-    class Block {
-    public:
-        static constexpr size_t ChunkBytes = 64 * 1024;
-        Block() = default;
-        Block(const Block& other);
-        Block(Block&&) noexcept = default;
-        Block& operator=(Block other) noexcept
-        {
-            std::swap(FChunks, other.FChunks);
-            return *this;
-        }
-        const char* At(size_t chunk, size_t offset) const { return FChunks[chunk].Bytes.get() + offset; }
-        char* At(size_t chunk, size_t offset) { return FChunks[chunk].Bytes.get() + offset; }
-        // A span of no bytes at the end.
-        Span Start();
-        // Appends bytes to `span`, the last one started.
-        void Extend(Span& span, const char* bytes, size_t length);
-
-    private:
-        struct Chunk {
-            std::unique_ptr<char[]> Bytes;
-            size_t Size;
-            size_t Capacity;
-        };
-        std::vector<Chunk> FChunks;
-    };
-
-    TextForm FForm = TextForm::Cp932;
-    Block FBytes;
-    std::vector<Span> FSpans;
-};
-
-// A list of items made once and then only read, shared by whoever shows
-// it: a list and the native control that shows it hold the same items.
-using TextList = std::shared_ptr<const ListItems>;
 
 // The lines of a text, cut: list items.
 struct ListLines {
     ListItems Items;
     // The text holds a line past the last one taken.
     bool MoreLines = false;
-};
-
-// How the UTF-8 evidence goes over the bytes: a character at a time (runs
-// of ASCII a word at a time); sixteen bytes at a time with SSE2 (always
-// there on x86-64); or thirty-two at a time with AVX2, each byte checked by
-// three table look-ups (on the lead byte before it, split in its two
-// halves, and on its own high half), in the same pass that looks for the
-// line's end. The order is from the narrowest up.
-enum class Utf8Scan : uint8_t { Characters, Sse2, Avx2 };
-// The widest scan this processor has (decided once, at the first call).
-Utf8Scan WidestUtf8Scan();
-
-// What a text seen piece by piece shows of being UTF-8, by the rule above.
-// Every scan finds the same; the ends of pieces, and a sequence cut by
-// one, go a character at a time.
-class Utf8Evidence {
-public:
-    // `scan` is at most WidestUtf8Scan().
-    explicit Utf8Evidence(Utf8Scan scan = WidestUtf8Scan()) : FScan(scan) {}
-    void Add(std::string_view piece);
-    // Finds the first CR, LF or NUL in [p, end), or end, taking the bytes
-    // before it as Add would. Bytes from `readable` on may be read (p is
-    // not before it); `nonAscii` is set when a byte past ASCII was passed
-    // (or maybe one of the few after the line's end).
-    const char* AddLine(const char* p, const char* end, const char* readable, bool& nonAscii);
-    bool IsUtf8() const { return !FRefuted && FCutLength == 0 && FWide; }
-    // Whether a piece can change what it shows: none can once it is
-    // refuted, and one of ASCII alone only by ending a sequence cut at the
-    // end of the last piece.
-    bool Heeds(bool asciiOnly) const { return !FRefuted && (!asciiOnly || FCutLength != 0); }
-
-private:
-    Utf8Scan FScan;
-    bool FRefuted = false;  // malformed, or a control or private-use character
-    bool FWide = false;     // a character of three or four bytes
-    // A sequence cut by the end of the last piece, waiting for its rest.
-    char FCut[4] = {};
-    size_t FCutLength = 0;
 };
 
 class ListTextReader {

@@ -68,6 +68,40 @@ open(out, "a").close()
 pyatspi.Registry.start()
 """
 
+# Prints, as JSON, [x, y, w, h] on the screen of the first shown control of
+# the role argv[4] ("push button", "combo box", "text") called argv[5]
+# (accelerator marks ignored; "" for any name) in the window titled
+# argv[3] of the application argv[1] (of the process argv[2], "" for any),
+# as a screen reader finds it; null when there is none.
+CONTROL = r"""
+import json, pyatspi, sys
+app_name, pid, title, role, name = sys.argv[1:6]
+def find(node, depth=0):
+    if node is None or depth > 8:
+        return None
+    if (node.getRoleName() == role and (not name or node.name.replace("&", "") == name)
+            and node.getState().contains(pyatspi.STATE_SHOWING)):
+        return node
+    for i in range(node.childCount):
+        found = find(node.getChildAtIndex(i), depth + 1)
+        if found is not None:
+            return found
+found = None
+desktop = pyatspi.Registry.getDesktop(0)
+for i in range(desktop.childCount):
+    app = desktop.getChildAtIndex(i)
+    if app is None or app.name != app_name or (pid and app.get_process_id() != int(pid)):
+        continue
+    for j in range(app.childCount):
+        window = app.getChildAtIndex(j)
+        if found is None and window is not None and window.name == title:
+            found = find(window)
+if found is not None:
+    e = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    found = [e.x, e.y, e.width, e.height]
+print(json.dumps(found))
+"""
+
 
 class Desktop:
     def __init__(self, width=1024, height=768, tray="xembed"):
@@ -334,6 +368,21 @@ print("\n".join(t for t in texts if t))
 """
         return subprocess.run(["/usr/bin/python3", "-c", script, app], env=self.env, capture_output=True,
                               text=True, timeout=30).stdout.splitlines()
+
+    def control(self, title, role, name="", app="tokotoko-bell", pid=None):
+        """(x, y, w, h) on the screen of a shown control of the window
+        titled title, found by its role and name (see CONTROL) on the
+        accessibility bus, or None."""
+        out = subprocess.run(["/usr/bin/python3", "-c", CONTROL, app, str(pid or ""), title, role, name],
+                             env=self.env, capture_output=True, text=True, timeout=30).stdout
+        found = json.loads(out) if out.strip() else None
+        return tuple(found) if found else None
+
+    def click_control(self, title, role, name="", app="tokotoko-bell", pid=None):
+        """A left click with the mouse on the middle of a control (see
+        control), once it is shown."""
+        x, y, w, h = self.wait_for(lambda: self.control(title, role, name, app, pid), f"the {role} {name!r}")
+        self.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"])
 
     # The tray host
 

@@ -283,7 +283,7 @@ class StartedFromTheMenu(unittest.TestCase):
 
         # Hidden in the tray, and started again: the window comes back with
         # its taskbar button.
-        self.desktop.run(["xdotool", "mousemove", "--window", wid, "272", "112", "click", "1"])
+        self.desktop.click_control(TITLE, "push button", "隠", pid=first.pid)
         self.desktop.wait_for(lambda: wid not in self.windows(), "the window to go to the tray")
         self.started_again_and_ended()
         self.desktop.wait_for(lambda: wid in self.windows(), "the window back from the tray")

@@ -27,6 +27,10 @@ FILE_CALLS = ("open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2
               "truncate,link,linkat,symlink,symlinkat,mknod,mknodat")
 WRITE_FLAGS = re.compile(r"\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b")
 CALL = re.compile(r"^(\w+)\((.*)\)\s+=\s+(-?\d+)")
+# Paths a write to makes no file: libfaketime's shared memory and
+# semaphores, and a thread's name in /proc.
+NOT_FILES = re.compile(r"/dev/shm/(sem\.)?faketime_\w+|/dev/shm/sem\.\w{6}"
+                       r"|/proc/(self|thread-self|\d+)(/task/\d+)?/comm")
 
 
 def session_signals_default():
@@ -289,12 +293,14 @@ class ReliabilityOnDesktop(unittest.TestCase):
     def allowed(self, line):
         """The toolkit's caches and runtime folders: fontconfig's font cache,
         the sound library's (libcanberra) cache of sound theme look-ups, Qt's
-        runtime folder, the X and ICE sockets; and the faked clock's shared
-        memory, which libfaketime makes before the program starts."""
+        runtime folder, the X and ICE sockets; the faked clock's shared
+        memory, which libfaketime makes before the program starts; and a
+        thread's name, which threads (PipeWire's ALSA plugin's, at the first
+        beep) set by writing /proc/self/task/N/comm: a setting of the
+        kernel's, no file."""
         cache = os.environ.get("XDG_CACHE_HOME", os.path.join(os.path.expanduser("~"), ".cache"))
         places = (os.path.join(cache, "fontconfig") + "/", "/var/cache/fontconfig/",
                   os.path.join(cache, "event-sound-cache.tdb."), self.desktop.runtime + "/", "/tmp/runtime-",
                   "/tmp/.X11-unix/", "/tmp/.ICE-unix/")
         paths = re.findall(r'"([^"]*)"', line)
-        return paths and all(p.startswith(places) or re.fullmatch(r"/dev/shm/(sem\.)?faketime_\w+|/dev/shm/sem\.\w{6}", p)
-                             for p in paths)
+        return paths and all(p.startswith(places) or re.fullmatch(NOT_FILES, p) for p in paths)

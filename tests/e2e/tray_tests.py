@@ -8,13 +8,12 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from desktop import SNI_PANEL, Desktop
 
 from program_fixture import BUS, MAIN, ProgramFixture
-
-HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 
 
 class TrayBase(ProgramFixture):
@@ -42,9 +41,7 @@ class TrayBase(ProgramFixture):
         # the program is not in the tray yet.
         for attempt in range(3):
             if self.on_screen():
-                x, y, _, _ = self.desktop.geometry(self.main)
-                self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]),
-                                  "click", "1"])
+                self.desktop.click_control(MAIN, "push button", "隠")
             try:
                 return self.wait_state(False, False, True, "the program in the tray", timeout=8.0,
                                        report=attempt == 2)
@@ -137,6 +134,24 @@ class TrayBase(ProgramFixture):
         self.wait_state(True, True, False, "the program back on screen")
         self.assertIsNone(self.proc.poll())
 
+    def test_a_tray_host_of_the_other_kind_that_comes_later_is_not_used(self):
+        # The kind of tray is the one there when the icon first appeared.
+        # After its host dies, a host of the other kind gets no icon, and the
+        # taskbar button stays the way back.
+        d = self.desktop
+        self.start()
+        self.hide()
+        d.stop_tray()
+        self.wait_state(False, True, False, "the taskbar button as the way back")
+        d.start_tray({"xembed": "sni", "sni": "xembed"}[self.TRAY])
+        # A host of the same kind gets the icon back within a second.
+        time.sleep(3)
+        self.wait_state(False, True, False, "the taskbar button kept beside the other kind of host", timeout=1)
+        # The button's click, as a taskbar asks the window manager for it.
+        d.run(["xdotool", "windowactivate", self.main])
+        self.wait_state(True, True, False, "the program back on screen by its button")
+        self.assertIsNone(self.proc.poll())
+
 
 class TrayOnXEmbed(TrayBase, unittest.TestCase):
     TRAY = "xembed"
@@ -209,9 +224,8 @@ class NoTrayHost(unittest.TestCase):
                     f.write(BUS + b"\r\n")
                 proc = d.spawn([self.PROGRAM], cwd=work)
                 main = d.wait_for(lambda: d.window(MAIN), "the main window")
-                x, y, _, _ = d.geometry(main)
                 d.wait_for(lambda: d.run(["xdotool", "getwindowfocus"]).strip() == main, "the window active")
-                d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+                d.click_control(MAIN, "push button", "隠")
                 d.wait_for(lambda: not d.is_viewable(main), "the window minimised")
                 self.assertTrue(d.has_taskbar_button(main))
                 self.assertIn("_NET_WM_STATE_HIDDEN", d.window_states(main))

@@ -13,7 +13,6 @@ from desktop import Desktop
 from program_fixture import MAIN, ProgramFixture
 
 ALERT, ABOUT = "時間だよ", "あばうと"
-HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 # _MOTIF_WM_HINTS bits: functions, decorations.
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
 MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x20, 0x40
@@ -53,9 +52,8 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
         return d.wait_for(lambda: d.window(ABOUT), "the about box")
 
     def hide(self):
-        x, y, _, _ = self.desktop.geometry(self.main)
         for _ in range(3):
-            self.desktop.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+            self.desktop.click_control(MAIN, "push button", "隠")
             try:
                 return self.desktop.wait_for(lambda: not self.desktop.is_viewable(self.main) and
                                              self.desktop.tray_icon(), "the program in the tray", 8.0, False)
@@ -209,8 +207,8 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
             f.write("バス\n電車\n".encode())
         self.start("@2026-12-15 07:30:00")
         d.wait_for(lambda: "今日は07:45発のバスに乗ろう" in d.accessible_texts(), "the main window drawn")
-        x, y, _, _ = d.geometry(self.main)
-        d.run(["xdotool", "mousemove", str(x + 216 + 20), str(y + 24 + 11), "click", "1"])
+        # Into the vehicle's field, the one text field of the window.
+        d.click_control(MAIN, "text")
         d.run(["xdotool", "key", "ctrl+a"])
         d.type_text("電車")
         d.wait_for(lambda: "今日は07:45発の電車に乗ろう" in d.accessible_texts(), "the typed vehicle chosen")

@@ -198,6 +198,22 @@ TEST_F(Startup, AListThatIsFullReportsItAndKeepsWhatItTook)
     Run(At(7, 0, 2));
 }
 
+TEST_F(Startup, AListOfExactlyTheMostItemsStartsQuietlyWithEveryItem)
+{
+    std::string lines;
+    for (int i = 0; i < 32767; ++i)
+        lines += i == 32766 ? "08:10\r\n" : "07:45\r\n";
+    Program.WriteFile("time.dat", lines);
+    Program.WriteFile("trans.dat", Bus);
+    Sim.At(At(7, 0, 1), [&] {
+        EXPECT_TRUE(Sim.MessageBoxes().empty());
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").ItemCount(), 32767u);
+        EXPECT_TRUE(Sim.Choose("Form1.ComboBox1", 32766));
+    });
+    Sim.At(At(7, 0, 2), [&] { EXPECT_EQ(Sim.Text("Form1.Label1"), "今日は08:10発のバスに乗ろう"); });
+    Run(At(7, 0, 3));
+}
+
 TEST_F(Startup, ChoicesRewriteTheTripStateAndRearm)
 {
     Program.WriteFile("time.dat", TimeLines);

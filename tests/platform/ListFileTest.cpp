@@ -535,6 +535,63 @@ TEST(ListFile, AListThatIsFullKeepsTheItemsBeforeAndSaysSo)
     }
 }
 
+// Exactly as many items as a list holds: all of them, and no complaint,
+// whatever ends the last line (the end of the file, its break, a NUL with
+// more after it) and in any encoding; a break after the last line adds no
+// empty item, but an empty line after it is one item too many. Then the
+// list is full: one more Add is refused and changes nothing.
+TEST(ListFile, AListOfExactlyTheMostItemsIsTakenWhole)
+{
+    SimBackend sim(testing_support::At(0, 0));
+    PlatformSession session(sim);
+    // "0", "1バス", "2", "3バス" ... in each encoding, CR LF between them.
+    std::vector<AnsiString> items;
+    std::string cp932, utf8;
+    std::u16string utf16;
+    for (size_t i = 0; i < MaxLines; ++i) {
+        const std::string number = std::to_string(i);
+        const bool bus = i % 2 == 1;
+        items.emplace_back(number + (bus ? Bus : ""));
+        cp932 += (i == 0 ? "" : "\r\n") + items.back().Bytes();
+        utf8 += (i == 0 ? "" : "\r\n") + number + (bus ? BusUtf8 : "");
+        utf16 += (i == 0 ? u"" : u"\r\n") + std::u16string(number.begin(), number.end()) + (bus ? u"バス" : u"");
+    }
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Full;
+    } files[] = {
+        {"CP932, no break at the end", cp932, false},
+        {"CP932, CR LF at the end", cp932 + "\r\n", false},
+        {"CP932, LF at the end", cp932 + "\n", false},
+        {"CP932, a NUL and more after it", cp932 + '\0' + "\r\nmore\r\n", false},
+        {"CP932, an empty line after it", cp932 + "\r\n\r\n", true},
+        {"CP932, one more line", cp932 + "\r\nmore", true},
+        {"UTF-8", utf8 + "\r\n", false},
+        {"UTF-8, one more line", utf8 + "\r\nmore", true},
+        {"UTF-16", Utf16(utf16 + u"\r\n"), false},
+        {"UTF-16, one more line", Utf16(utf16 + u"\r\nmore"), true},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        sim.SetFile("list.dat", file.Text);
+        TStrings list;
+        if (file.Full) {
+            EXPECT_THROW(list.LoadFromFile("list.dat"), EStringListError);
+        } else {
+            EXPECT_NO_THROW(list.LoadFromFile("list.dat"));
+        }
+        ASSERT_EQ(list.Count(), TStrings::MaxItems);
+        EXPECT_EQ(list.Strings(0).Bytes(), items.front().Bytes());
+        EXPECT_EQ(list.Strings(TStrings::MaxItems - 1).Bytes(), items.back().Bytes());
+        EXPECT_THROW(list.Add("more"), EStringListError);
+        EXPECT_EQ(list.Count(), TStrings::MaxItems);
+    }
+    TStrings assigned;
+    EXPECT_NO_THROW(assigned.Assign(items));
+    EXPECT_EQ(assigned.Count(), TStrings::MaxItems);
+}
+
 #ifndef _WIN32
 // A scratch folder as the current directory, whose files are read as the
 // desktop program reads them.

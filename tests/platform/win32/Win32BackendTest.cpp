@@ -3,7 +3,7 @@
 // files through the Win32 file API, and the folder's identity.
 #include <windows.h>
 
-#include "platform/win32/Win32Screen.h"
+#include "tests/platform/win32/Win32Screen.h"
 
 #include "platform/Application.h"
 #include "platform/Cp932Table.h"

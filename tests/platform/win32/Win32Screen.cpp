@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win32/Win32Screen.h"
+#include "tests/platform/win32/Win32Screen.h"
 
 #include "platform/win32/Win32Folder.h"
 #include "platform/win32/Win32Peers.h"

@@ -5,7 +5,7 @@
 #include "platform/SysUtils.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtSession.h"
-#include "platform/qt/QtTestWidgets.h"
+#include "tests/platform/qt/QtTestWidgets.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The backend checks, on Win32 (under wine here), with the person at the
 // screen played by Win32Screen.
-#include "platform/win32/Win32Screen.h"
+#include "tests/platform/win32/Win32Screen.h"
 #include "tests/platform/BackendConformance.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // the widgets themselves.
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtInstance.h"
-#include "platform/qt/QtTestWidgets.h"
+#include "tests/platform/qt/QtTestWidgets.h"
 #include "tests/platform/BackendConformance.h"
 
 #include <QApplication>
