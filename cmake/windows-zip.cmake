@@ -4,7 +4,10 @@
 # Shift-JIS (as Windows' own editors save them) and README.txt in UTF-8
 # with a byte-order mark and CR LF line ends (Notepad reads it so on every
 # Windows). Included by the build, it defines the target; run as a script
-# (cmake -P), it makes the zip.
+# (cmake -P), it makes the zip. The same commit makes the same bytes: the
+# members in the order of their names, each with the time of the last
+# commit (SOURCE_DATE_EPOCH when it is set), and the program's header
+# without a time.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set(TOKOTOKO_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/tokotoko-bell-${PROJECT_VERSION}-windows-x64.zip)
   set(inputs ${CMAKE_SOURCE_DIR}/examples/time.dat ${CMAKE_SOURCE_DIR}/examples/trans.dat
@@ -13,7 +16,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     OUTPUT ${TOKOTOKO_WINDOWS_ZIP}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tokotoko-bell> -DSTRIP=${CMAKE_STRIP}
             -DFOLDER=${CMAKE_BINARY_DIR}/zip/tokotoko-bell-${PROJECT_VERSION} -DZIP=${TOKOTOKO_WINDOWS_ZIP}
-            -DVERSION=${PROJECT_VERSION}
+            -DVERSION=${PROJECT_VERSION} -DSOURCE=${CMAKE_SOURCE_DIR}
             "-DINPUTS=${inputs}" -P ${CMAKE_CURRENT_LIST_FILE}
     DEPENDS tokotoko-bell ${inputs} ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Packing ${TOKOTOKO_WINDOWS_ZIP}"
@@ -24,7 +27,10 @@ endif()
 
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
-execute_process(COMMAND ${STRIP} -o ${FOLDER}/tokotoko-bell.exe ${PROGRAM} COMMAND_ERROR_IS_FATAL ANY)
+# strip writes SOURCE_DATE_EPOCH into the program's header, or the time:
+# zero, as the linker left it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${STRIP} -o ${FOLDER}/tokotoko-bell.exe ${PROGRAM}
+                COMMAND_ERROR_IS_FATAL ANY)
 list(GET INPUTS 0 1 lists)
 list(GET INPUTS 2 readme)
 foreach(list IN LISTS lists)
@@ -44,6 +50,17 @@ string(ASCII 239 187 191 mark)
 file(WRITE ${FOLDER}/README.txt "${mark}${text}")
 get_filename_component(parent ${FOLDER} DIRECTORY)
 get_filename_component(top ${FOLDER} NAME)
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct OUTPUT_VARIABLE epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+file(GLOB members RELATIVE ${parent} ${FOLDER}/*)
+list(SORT members)
+# Info-ZIP's zip, without its extra fields (-X: owners, and access and
+# change times, which no one sets), with the times in UTC.
+execute_process(COMMAND touch -d @$ENV{SOURCE_DATE_EPOCH} ${members} WORKING_DIRECTORY ${parent}
+                COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2026-01-01 ${top}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -q -X -D ${ZIP} ${members}
                 WORKING_DIRECTORY ${parent} COMMAND_ERROR_IS_FATAL ANY)

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""The program as a user installs it: the Debian package made by CPack,
-unpacked into a throwaway root, its files checked with the desktop's own
-validators, then the installed program started by its desktop entry's Exec
-line on a virtual X desktop (see desktop.py).
+"""The program as a user installs it: the Debian package built from the
+source package (package_tests.py), unpacked into a throwaway root, its
+files checked with the desktop's own validators, then the installed
+program started from its desktop entry on a virtual X desktop (see
+desktop.py), by the entry's Exec line and by the launchers gtk-launch and
+dex, and asked for its version and usage.
 
-Usage: install_tests.py BUILD_DIR VERSION"""
+Usage: install_tests.py PACKAGE_DIR VERSION"""
 
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -20,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(SOURCE, "build")
+PACKAGES = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "package")
 VERSION = sys.argv[2] if len(sys.argv) > 2 else None
 TITLE = "とことこべる"
 
@@ -30,12 +33,11 @@ PALETTE = [0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
 
 
 def setUpModule():
-    """Makes the package once, into a scratch directory, and unpacks it."""
+    """Unpacks the package into a scratch directory."""
     global WORK, DEB, ROOT
     WORK = tempfile.mkdtemp(prefix="tokotoko-install-")
-    subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", WORK],
-                   check=True, capture_output=True)
-    [DEB] = [os.path.join(WORK, f) for f in os.listdir(WORK) if f.endswith(".deb")]
+    [DEB] = [os.path.join(PACKAGES, f) for f in os.listdir(PACKAGES)
+             if f.startswith("tokotoko-bell_") and f.endswith(".deb")]
     ROOT = os.path.join(WORK, "root")
     subprocess.run(["dpkg-deb", "-x", DEB, ROOT], check=True)
 
@@ -132,19 +134,33 @@ def picture():
 class InstalledFiles(unittest.TestCase):
     def test_package_lists_its_files_and_the_libraries_it_needs(self):
         listing = subprocess.run(["dpkg-deb", "-c", DEB], check=True, capture_output=True, text=True).stdout
-        files = sorted(line.split()[-1][1:] for line in listing.splitlines() if not line.startswith("d"))
+        files = sorted(line.split()[5][1:] for line in listing.splitlines() if not line.startswith("d"))
         icons = [f"/usr/share/icons/hicolor/{n}x{n}/apps/tokotoko-bell.png" for n in (16, 32, 48, 64, 128, 256)]
         self.assertEqual(files, sorted([
             "/usr/bin/tokotoko-bell",
+            "/usr/bin/tokotoko-bell-launch",
             "/usr/share/applications/tokotoko-bell.desktop",
-            "/usr/share/doc/tokotoko-bell/README.md",
-            "/usr/share/doc/tokotoko-bell/examples/time.dat",
-            "/usr/share/doc/tokotoko-bell/examples/trans.dat",
+            "/usr/share/doc/tokotoko-bell/README.md.gz",
+            "/usr/share/doc/tokotoko-bell/changelog.gz",
+            "/usr/share/doc/tokotoko-bell/copyright",
+            "/usr/share/tokotoko-bell/examples/time.dat",
+            "/usr/share/tokotoko-bell/examples/trans.dat",
             *icons,
             "/usr/share/icons/hicolor/scalable/apps/tokotoko-bell.svg",
             "/usr/share/man/man1/tokotoko-bell.1.gz",
+            "/usr/share/man/man1/tokotoko-bell-launch.1.gz",
             "/usr/share/metainfo/io.github.tokotoko_bell.metainfo.xml",
         ]))
+        self.assertEqual(os.readlink(installed("/usr/share/man/man1/tokotoko-bell-launch.1.gz")), "tokotoko-bell.1.gz")
+        # Built hardened, and stripped.
+        program = installed("/usr/bin/tokotoko-bell")
+        headers = subprocess.run(["readelf", "-d", "-S", "--dyn-syms", "-W", program], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertRegex(headers, r"\(FLAGS\)\s+BIND_NOW")
+        self.assertIn("__stack_chk_fail", headers)
+        self.assertRegex(headers, r"__\w+_chk\b")  # _FORTIFY_SOURCE's checked calls
+        self.assertNotIn(".comment", headers)
+        self.assertNotIn(".debug_info", headers)
         def field(name):
             return subprocess.run(["dpkg-deb", "-f", DEB, name], check=True, capture_output=True,
                                   text=True).stdout.strip()
@@ -162,7 +178,7 @@ class InstalledFiles(unittest.TestCase):
         for name in ("preinst", "postinst", "prerm", "postrm"):
             self.assertNotIn(name, control)
         for name in ("time.dat", "trans.dat"):
-            with open(installed(f"/usr/share/doc/tokotoko-bell/examples/{name}"), "rb") as a, \
+            with open(installed(f"/usr/share/tokotoko-bell/examples/{name}"), "rb") as a, \
                     open(os.path.join(SOURCE, "examples", name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
 
@@ -194,6 +210,8 @@ class InstalledFiles(unittest.TestCase):
             metainfo = f.read()
         self.assertIn('<launchable type="desktop-id">tokotoko-bell.desktop</launchable>', metainfo)
         self.assertEqual(re.findall(r'<release version="([^"]+)"', metainfo)[0], VERSION)
+        self.assertIn("<project_license>MIT</project_license>", metainfo)
+        self.assertRegex(r.stdout, rf"tokotoko-bell {re.escape(VERSION)}")  # the manual's version
         for shot in ("main-window.png", "alert.png", "alert-departed.png"):
             self.assertIn("/" + shot + "</image>", metainfo)
             self.assertTrue(os.path.exists(os.path.join(SOURCE, "docs", shot)), shot)
@@ -292,13 +310,97 @@ class StartedFromTheMenu(unittest.TestCase):
         self.assertIsNone(first.poll())
         self.assertIsNone(second.poll())
 
-    def test_without_the_list_folder_it_starts_in_home_and_explains(self):
-        proc = self.start()
+    def program_processes(self):
+        """The pids of the installed program (this module's own root)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == installed("/usr/bin/tokotoko-bell"):
+                    found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def end_programs(self):
+        for pid in self.program_processes():
+            os.kill(pid, signal.SIGTERM)
+        self.desktop.wait_for(lambda: not self.program_processes(), "the programs' end")
+
+    def test_the_first_start_by_any_launcher_makes_the_list_folder_with_the_examples(self):
+        entry = installed("/usr/share/applications/tokotoko-bell.desktop")
+        examples = installed("/usr/share/tokotoko-bell/examples")
+        self.addCleanup(self.end_programs)
+        for launcher in ("gtk-launch", "dex", "dex -a"):
+            with self.subTest(launcher):
+                home = tempfile.mkdtemp(dir=self.home)
+                env = dict(self.env, HOME=home, XDG_DATA_DIRS=installed("/usr/share"),
+                           XDG_CONFIG_DIRS=tempfile.mkdtemp(dir=self.home))
+                if launcher == "gtk-launch":
+                    argv = ["gtk-launch", "tokotoko-bell"]
+                elif launcher == "dex":
+                    argv = ["dex", entry]
+                else:
+                    # The user's autostart copy of the entry, as the README says.
+                    os.makedirs(os.path.join(home, ".config", "autostart"))
+                    shutil.copy(entry, os.path.join(home, ".config", "autostart"))
+                    argv = ["dex", "-a"]
+                # The program keeps what it inherits open: its output goes to
+                # a file, not to a pipe that would be read to its end.
+                with tempfile.TemporaryFile() as out:
+                    ran = subprocess.run(argv, env=env, stdout=out, stderr=subprocess.STDOUT, timeout=30)
+                    out.seek(0)
+                    self.assertEqual(ran.returncode, 0, out.read().decode(errors="replace"))
+                folder = os.path.join(home, ".config", "tokotoko-bell")
+                [pid] = self.desktop.wait_for(lambda: self.program_processes(), "the program")
+                self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), folder)
+                self.desktop.wait_for(self.windows, "the main window")
+                self.desktop.wait_for(lambda: "今日は07:45発のバスに乗ろう" in self.desktop.accessible_texts(),
+                                      "the example lists in the window")
+                self.assertEqual(sorted(os.listdir(folder)), ["time.dat", "trans.dat"])
+                for name in ("time.dat", "trans.dat"):
+                    with open(os.path.join(folder, name), "rb") as a, open(os.path.join(examples, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(folder))),
+                                 ["autostart", "tokotoko-bell"] if launcher == "dex -a" else ["tokotoko-bell"])
+                self.end_programs()
+
+    def test_where_the_list_folder_cannot_be_made_the_program_starts_in_home_and_explains(self):
+        # The configuration folder is a file: nothing can be made in it.
+        blocked = os.path.join(self.home, "config")
+        open(blocked, "w").close()
+        proc = self.start(XDG_CONFIG_HOME=blocked)
         self.desktop.wait_for(self.windows, "the error box")
         self.assertEqual(os.readlink(f"/proc/{proc.pid}/cwd"), self.home)
         self.desktop.wait_for(lambda: "ﾌｧｲﾙ time.dat は開けません." in self.desktop.accessible_texts(),
                               "the error text")
-        self.assertFalse(os.path.exists(os.path.join(self.home, ".config", "tokotoko-bell")))
+        # The program itself writes nothing (the toolkit's caches aside).
+        self.assertEqual(sorted(set(os.listdir(self.home)) - {".cache"}), ["config"])
+
+
+class AskedOnTheCommandLine(unittest.TestCase):
+    def test_help_and_version_answer_without_a_window_and_other_arguments_are_ignored(self):
+        program = installed("/usr/bin/tokotoko-bell")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+        def run(*args):
+            r = subprocess.run([program, *args], env=env, capture_output=True, text=True, timeout=20)
+            return r.returncode, r.stdout, r.stderr
+
+        # No display is needed to answer.
+        self.assertEqual(run("--version"), (0, f"tokotoko-bell {VERSION}\n", ""))
+        status, usage, errors = run("--help")
+        self.assertEqual((status, errors), (0, ""))
+        self.assertTrue(usage.startswith("Usage: tokotoko-bell [--help | --version]\n"), usage)
+        self.assertIn("man tokotoko-bell", usage)
+        # Where it says its examples and README are, the package put them.
+        for folder in ("/usr/share/tokotoko-bell/examples/", "/usr/share/doc/tokotoko-bell/"):
+            self.assertIn(folder, usage)
+            self.assertTrue(os.path.isdir(installed(folder)), folder)
+        # Anything else starts the program, which here finds no display.
+        for args in (["--versions"], ["-h"], ["list", "--help"], [""]):
+            status, out, errors = run(*args)
+            self.assertEqual((status, out), (1, ""), args)
+            self.assertIn("display", errors)
 
 
 if __name__ == "__main__":
