@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-TickAction DecideTick(bool AlertExists, int MinutesLeft, int NoticeMinutes, int AlarmArmed)
+TickAction DecideTick(bool AlertExists, int MinutesLeft, int NoticeMinutes, int AlarmArmed, int MinutesLeftBefore)
 {
     if (!AlertExists) {
-        if (MinutesLeft == NoticeMinutes && AlarmArmed == 1)
+        const bool passedUnseen = MinutesLeftBefore > NoticeMinutes && 0 < MinutesLeft && MinutesLeft < NoticeMinutes;
+        if ((MinutesLeft == NoticeMinutes || passedUnseen) && AlarmArmed == 1)
             return TickAction::OpenAlert;
         if (MinutesLeft < 0 && AlarmArmed == 0)
             return TickAction::Rearm;
@@ -27,6 +28,8 @@ bool AcknowledgementDisarms(int MinutesLeft, int NoticeMinutes)
 
 namespace {
 
+constexpr long long MsPerMinute = 60'000;
+
 // Division rounded down, also for moments before 1970.
 long long FloorDivide(long long value, long long divisor)
 {
@@ -34,30 +37,48 @@ long long FloorDivide(long long value, long long divisor)
     return quotient * divisor > value ? quotient - 1 : quotient;
 }
 
+bool NamesATime(int DepartMinute) { return 0 <= DepartMinute && DepartMinute < 2 * MinutesPerDay; }
+
 }  // namespace
 
-Moment MomentOfMs(long long LocalMs) { return FloorDivide(LocalMs, 60'000); }
+Moment MomentOf(vcl::TDateTime Universal) { return FloorDivide(Universal.LocalMs(), MsPerMinute); }
 
-long long DayOf(Moment At) { return FloorDivide(At, MinutesPerDay); }
+long long DayOf(vcl::TDateTime Local) { return FloorDivide(Local.LocalMs(), MsPerMinute * MinutesPerDay); }
 
-Moment NextDeparture(Moment Now, int DepartMinute, long long DepartDay)
+Moment DepartureOn(long long Day, int DepartMinute, const vcl::TTimeZone& Zone)
 {
-    if (DepartMinute < 0 || DepartMinute >= 2 * MinutesPerDay)
-        return NoDeparture;
-    if (DepartDay != EveryDay) {
-        const Moment once = DepartDay * MinutesPerDay + DepartMinute;
-        return once >= Now ? once : NoDeparture;
-    }
-    const Moment today = DayOf(Now) * MinutesPerDay + DepartMinute % MinutesPerDay;
-    return today >= Now ? today : today + MinutesPerDay;
+    const long long localMinute = Day * MinutesPerDay + DepartMinute;
+    return MomentOf(Zone.ToUniversalTime(vcl::TDateTime(localMinute * MsPerMinute)));
 }
 
-Moment AlertDeparture(Moment Opened, Moment Now, int NoticeMinutes, bool Daily)
+Moment NextDeparture(vcl::TDateTime Now, int DepartMinute, Moment DepartOnce, const vcl::TTimeZone& Zone)
 {
-    const Moment notice = Opened - NoticeMinutes;
-    if (!Daily || Now < notice + MinutesPerDay)
+    const Moment now = MomentOf(Now);
+    if (DepartOnce != EveryDay)
+        return DepartOnce >= now ? DepartOnce : NoDeparture;
+    if (!NamesATime(DepartMinute))
+        return NoDeparture;
+    // Today's, or else tomorrow's, which is after the coming midnight.
+    const long long today = DayOf(Zone.ToLocalTime(Now));
+    const Moment first = DepartureOn(today, DepartMinute % MinutesPerDay, Zone);
+    return first >= now ? first : DepartureOn(today + 1, DepartMinute % MinutesPerDay, Zone);
+}
+
+Moment AlertDeparture(Moment Opened, vcl::TDateTime Now, int NoticeMinutes, int DepartMinute, bool Daily,
+                      const vcl::TTimeZone& Zone)
+{
+    if (!Daily || !NamesATime(DepartMinute))
         return Opened;
-    return Opened + FloorDivide(Now - notice, MinutesPerDay) * MinutesPerDay;
+    // The notice minute of tomorrow's departure may be tonight's; the
+    // departure of the day before always has its notice minute behind.
+    const Moment now = MomentOf(Now);
+    const long long today = DayOf(Zone.ToLocalTime(Now));
+    for (long long day = today + 1; day >= today - 1; --day) {
+        const Moment departure = DepartureOn(day, DepartMinute % MinutesPerDay, Zone);
+        if (departure - NoticeMinutes <= now)
+            return std::max(departure, Opened);
+    }
+    return Opened;
 }
 
 int MinutesBetween(Moment Now, Moment Then)

@@ -12,8 +12,9 @@ AnsiString DepartTime;
 int DepartMinute = NoMinute;
 int NoticeMinutes;
 int AlarmArmed;
-long long DepartDay = EveryDay;
+Moment DepartOnce = EveryDay;
 Moment AlarmDeparture = NoDeparture;
+Moment LastTick = NoTick;
 
 namespace {
 
@@ -25,20 +26,21 @@ AnsiString CountdownText(int MinutesLeft)
     return SJ("あと") + IntToStr(MinutesLeft) + SJ("分で") + Vehicle + SJ("がでるよ");
 }
 
-// Minutes from Current to the departure the open alert is about.
-int AlertMinutesLeft(Moment Current)
+// The departure the open alert is about at Universal.
+Moment OpenAlertDeparture(TDateTime Universal)
 {
-    AlarmDeparture = AlertDeparture(AlarmDeparture, Current, NoticeMinutes, DepartDay == EveryDay);
-    return MinutesBetween(Current, AlarmDeparture);
+    AlarmDeparture = AlertDeparture(AlarmDeparture, Universal, NoticeMinutes, DepartMinute, DepartOnce == EveryDay,
+                                    TTimeZone::Local());
+    return AlarmDeparture;
 }
 
-// Minutes from Current to the departure the alarm waits for: disarmed, the
-// one it was disarmed for; armed, the next.
-int AlarmMinutesLeft(Moment Current)
+// The departure the alarm waits for: disarmed, the one it was disarmed
+// for; armed, the next.
+Moment AwaitedDeparture(TDateTime Universal)
 {
     if (AlarmArmed == 0)
-        return MinutesBetween(Current, AlarmDeparture);
-    return MinutesBetween(Current, NextDeparture(Current, DepartMinute, DepartDay));
+        return AlarmDeparture;
+    return NextDeparture(Universal, DepartMinute, DepartOnce, TTimeZone::Local());
 }
 
 }  // namespace
@@ -61,6 +63,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) { InitForm(StaticClassInfo()); 
 
 void TForm1::FormCreate(TObject*)
 {
+    // The start counts as the tick before the first: asleep from then on
+    // over the notice minute, the first tick opens the alert.
+    LastTick = MomentOf(NowUTC());
     ComboBox1->Items->LoadFromFile("time.dat");
     ComboBox1->ItemIndex = 0;
     const AnsiString t = ComboBox1->Items->Strings(ComboBox1->ItemIndex);
@@ -70,7 +75,7 @@ void TForm1::FormCreate(TObject*)
     Vehicle = ComboBox3->Items->Strings(ComboBox3->ItemIndex);
     UpdateTripLabel(t);
     DepartMinute = MinuteOfDay(t);
-    DepartDay = EveryDay;
+    DepartOnce = EveryDay;
     Label2->Caption = FormatDateTime(SJ("'現在'hh':'mm'です'"), Now());
     ComboBox2->ItemIndex = 1;
     NoticeMinutes = NoticeMinutesOf(ComboBox2->Items->Strings(ComboBox2->ItemIndex));
@@ -88,7 +93,7 @@ void TForm1::ComboBox1Change(TObject*)
     DepartTime = t;
     UpdateTripLabel(DepartTime);
     DepartMinute = MinuteOfDay(t);
-    DepartDay = EveryDay;
+    DepartOnce = EveryDay;
     AlarmArmed = 1;
 }
 
@@ -107,32 +112,48 @@ void TForm1::ComboBox3Change(TObject*)
 
 void TForm1::Timer1Timer(TObject*)
 {
-    const TDateTime Clock = Now();
+    // One reading of the clock: UTC, and the local time it shows.
+    const TDateTime Universal = NowUTC();
+    const TDateTime Clock = TTimeZone::Local().ToLocalTime(Universal);
     const AnsiString TimeText = FormatDateTime("hh':'nn", Clock);
     Label2->Caption = SJ("現在") + TimeText + SJ("です");
-    const Moment Current = MomentOfMs(Clock.LocalMs());
-    const int MinutesLeft = Form2 != nullptr ? AlertMinutesLeft(Current) : AlarmMinutesLeft(Current);
+    const Moment Current = MomentOf(Universal);
+    const Moment Before = LastTick;
+    LastTick = Current;
 
-    switch (DecideTick(Form2 != nullptr, MinutesLeft, NoticeMinutes, AlarmArmed)) {
+    // A re-armed alarm is looked at again at once: asleep from an answered
+    // alert into the next day's countdown, that day's alert opens now.
+    Moment Departure;
+    int MinutesLeft;
+    TickAction Action;
+    do {
+        Departure = Form2 != nullptr ? OpenAlertDeparture(Universal) : AwaitedDeparture(Universal);
+        MinutesLeft = MinutesBetween(Current, Departure);
+        const int MinutesLeftBefore = Before == NoTick ? MinutesLeft : MinutesBetween(Before, Departure);
+        Action = DecideTick(Form2 != nullptr, MinutesLeft, NoticeMinutes, AlarmArmed, MinutesLeftBefore);
+        if (Action == TickAction::Rearm)
+            AlarmArmed = 1;
+    } while (Action == TickAction::Rearm);
+
+    switch (Action) {
     case TickAction::OpenAlert:
         // Later ticks arrive nested inside ShowModal and find Form2 set, so
         // they only update this alert.
-        AlarmDeparture = Current + MinutesLeft;
+        AlarmDeparture = Departure;
         Form2 = new TForm2(this);
         Form2->Label1->Caption = CountdownText(MinutesLeft);
         Form2->ShowModal();
         SetFocus();
         {
-            const bool Disarms = AcknowledgementDisarms(AlertMinutesLeft(MomentOfMs(Now().LocalMs())), NoticeMinutes);
+            const TDateTime Answered = NowUTC();
+            const bool Disarms =
+                AcknowledgementDisarms(MinutesBetween(MomentOf(Answered), OpenAlertDeparture(Answered)), NoticeMinutes);
             if (Form2 != nullptr)
                 delete Form2;
             Form2 = nullptr;
             if (Disarms)
                 AlarmArmed = 0;
         }
-        break;
-    case TickAction::Rearm:
-        AlarmArmed = 1;
         break;
     case TickAction::Rewrite:
         Form2->Label1->Caption = CountdownText(MinutesLeft);
@@ -142,6 +163,7 @@ void TForm1::Timer1Timer(TObject*)
         Form2->Label1->Caption = Vehicle + SJ("はでてしまいました");
         Form2->Color = clNavy;
         break;
+    case TickAction::Rearm:  // done above
     case TickAction::None:
         break;
     }
@@ -151,9 +173,10 @@ void TForm1::Timer1Timer(TObject*)
 // past midnight when need be.
 void TForm1::Button1Click(TObject*)
 {
-    const TDateTime Clock = Now();
+    const TDateTime Universal = NowUTC();
+    const TDateTime Clock = TTimeZone::Local().ToLocalTime(Universal);
     DepartMinute = MinuteOfDay(FormatDateTime("hh':'nn", Clock)) + NoticeMinutes + 1;
-    DepartDay = DayOf(MomentOfMs(Clock.LocalMs()));
+    DepartOnce = MomentOf(Universal) + NoticeMinutes + 1;
     DepartTime = "??:??";
     UpdateTripLabel(DepartTime);
     AlarmArmed = 1;

@@ -51,12 +51,16 @@ extern AnsiString DepartTime;
 extern int DepartMinute;
 extern int NoticeMinutes;
 extern int AlarmArmed;
-// The day DepartMinute counts from, for the test button's one departure;
-// EveryDay for a time chosen from the list.
-extern long long DepartDay;
+// The moment of the test button's one departure; EveryDay for a time
+// chosen from the list.
+extern Moment DepartOnce;
 // The departure the open alert is about, or the one whose acknowledgement
 // disarmed the alarm: the alarm re-arms once it has gone.
 extern Moment AlarmDeparture;
+// The moment of the last tick (or of the start, before the first), to
+// tell a notice minute the clock passed over unseen; NoTick until then.
+extern Moment LastTick;
+constexpr Moment NoTick = LLONG_MIN;
 
 // Minutes since midnight of a time text "hh:mm": bytes 0, 1, 3 and 4 taken
 // as signed digits, no range test. A text shorter than five bytes names no

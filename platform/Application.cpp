@@ -32,15 +32,42 @@ void TApplication::WndProc(TMessage& message)
         message.Result = 1;
         break;
     case CN_ACTIVATEREQUEST:
-        if (OnActivateRequest)
-            OnActivateRequest(this);
+        ActivationRequested();
+        break;
+    case WM_TIMER:
+        MessageLoop::Current().KillTimer(FHandle, message.WParam);
+        FActivationWaiting = false;
+        Activate();
         break;
     case CN_TRAYHOSTCHANGED:
         Screen->TrayHostChanged();
         break;
+    case CN_NOACTIVEWINDOW:
+        Screen->NoActiveWindow();
+        break;
     default:
         break;
     }
+}
+
+void TApplication::ActivationRequested()
+{
+    if (FActivationWaiting)
+        return;
+    const std::int64_t since =
+        FActivatedAt ? CurrentBackend().Events().MonotonicMs() - *FActivatedAt : ActivationInterval;
+    if (since >= ActivationInterval) {
+        Activate();
+        return;
+    }
+    FActivationWaiting = MessageLoop::Current().SetTimer(FHandle, 1, static_cast<UINT>(ActivationInterval - since));
+}
+
+void TApplication::Activate()
+{
+    FActivatedAt = CurrentBackend().Events().MonotonicMs();
+    if (OnActivateRequest)
+        OnActivateRequest(this);
 }
 
 void TApplication::SetTitle(AnsiString title)

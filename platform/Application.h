@@ -15,8 +15,10 @@
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 // <windows.h> makes a macro of MessageBox: see WinTypes.h.
 #pragma push_macro("MessageBox")
@@ -69,8 +71,13 @@ public:
 
     // Fired when the program has been started again in the same list
     // folder (CN_ACTIVATEREQUEST to the application window): that start
-    // has ended, and this copy is to show itself.
+    // has ended, and this copy is to show itself. A burst of starts is one
+    // activation: the first fires at once, and those that come within
+    // ActivationInterval of the last firing make one more at its end, so
+    // the window manager is asked at most a few times a second however
+    // many starts come, and nothing is kept for each.
     TNotifyEvent OnActivateRequest;
+    static constexpr UINT ActivationInterval = 250;  // ms
 
     void ShowException(const Exception& e);
     // A message box in a loop of its own; returns when it is answered. It
@@ -79,8 +86,12 @@ public:
 
 private:
     void WndProc(TMessage& message);
+    void ActivationRequested();
+    void Activate();
     AnsiString FTitle;
     HWND FHandle = 0;
+    std::optional<std::int64_t> FActivatedAt;  // MonotonicMs of the last firing
+    bool FActivationWaiting = false;            // one more is due at the interval's end
 };
 
 extern TApplication* Application;

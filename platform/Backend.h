@@ -4,13 +4,15 @@
 // tree, the timers, the loops and their nesting, guards, modality, whether
 // input may reach a window, the accelerator rule. A backend only does what
 // a window system must, in three parts:
-//   - the event source: a clock, and "wait for the next input or a
-//     deadline", which returns what the user did, one event at a time, so
-//     every handler runs from a loop of the layer's;
+//   - the event source: a clock, and "run the window system until the
+//     user has done something or a deadline has come"; what the user did
+//     goes into the layer's one queue, which the layer's loops take from
+//     one event at a time, so every handler runs from a loop of the layer's;
 //   - one peer per native object, made by the backend's factory and
 //     destroyed by deleting it: a peer carries out the layer's orders for
-//     its object, and reports the user's input with the handle the layer
-//     gave it. A parent is destroyed only after its children;
+//     its object, and reports the user's input into the event source's
+//     queue with the handle the layer gave it. A parent is destroyed only
+//     after its children;
 //   - the desktop's services: screen, text measures, sound, the cursor,
 //     the shell's notification area (the tray), and word of the program
 //     started again in the same list folder;
@@ -46,6 +48,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -116,17 +119,51 @@ struct InputEvent {
 
 // ---------------------------------------------------------------- events
 
+// The event source: the clock, the one queue of what the user did, and the
+// window system run until something is in it.
+//
+// The queue is the layer's: every peer reports into it (Report), in the
+// order the window system heard of it, and the layer's loop takes it out
+// (Next), input already waiting before a due deadline, as a window system
+// favours input over timers. A backend holds no queue and decides no
+// order: its Wait only runs the native system.
 class EventSource {
 public:
     virtual ~EventSource() = default;
+    // The clock, in milliseconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t UtcMs() = 0;
+    // The local zone's wall clock minus UTC at the instant `utcMs`, in
+    // milliseconds: its offset then, summer time included.
+    virtual std::int64_t UtcOffsetMs(std::int64_t utcMs) = 0;
     // The local wall clock, in milliseconds since 1970-01-01 00:00 local.
-    virtual std::int64_t LocalMs() = 0;
+    std::int64_t LocalMs()
+    {
+        const std::int64_t utc = UtcMs();
+        return utc + UtcOffsetMs(utc);
+    }
     // Milliseconds on a clock that never goes back; deadlines are on it.
     virtual std::int64_t MonotonicMs() = 0;
-    // Waits for the next input. Returns it, or nothing once `deadline`
-    // (a MonotonicMs value) has come. Input already waiting is returned
-    // before a due deadline, as a window system favours input over timers.
-    virtual std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) = 0;
+    // Runs the window system until something has been reported or
+    // `deadline` (a MonotonicMs value) has come. With a deadline that has
+    // come, it runs only what the system already holds, without waiting.
+    virtual void Wait(std::optional<std::int64_t> deadline) = 0;
+
+    // What the user did, for the window `target`. May come from anywhere
+    // in the backend, inside Wait or inside one of the layer's calls.
+    void Report(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {});
+    // Whether something reported waits to be taken.
+    bool Reported() const { return !FInput.empty(); }
+    // The next input, waiting for it: nothing once `deadline` has come and
+    // the window system holds no input that came before it.
+    std::optional<InputEvent> Next(std::optional<std::int64_t> deadline);
+
+protected:
+    // Told of each report as it is made: a backend whose native loop runs
+    // on a context of its own switches back to the layer's here.
+    virtual void Reporting() {}
+
+private:
+    std::deque<InputEvent> FInput;
 };
 
 // ----------------------------------------------------------------- peers
@@ -145,16 +182,19 @@ public:
     // parent's changes. (A window system whose children inherit fonts may
     // leave it to the parent; it is told of each change anyway.)
     virtual void SetFont(const FontSpec& font, bool parentFont) = 0;
-    virtual void SetHint(const AnsiString& hint) = 0;  // empty: no tooltip
+    // The tooltip; empty: none. A window system without tooltips needs none.
+    virtual void SetHint(const AnsiString& /*hint*/) {}
 };
 
-// A top-level window. It stays until it is destroyed, and reports what the
-// user or the window manager did to it (title-bar buttons, a taskbar, a
-// pager, keys of the window manager): WM_CLOSE when asked to close it;
-// WM_SYSCOMMAND with SC_MINIMIZE or SC_RESTORE when the window manager
-// minimised or restored it, never for the layer's own SetMinimized or
-// SetVisible; WM_ACTIVATE when the window manager made it the active
-// window on its own (a click on it, Alt+Tab) while it is disabled.
+// A top-level window. It stays until it is destroyed, and reports what
+// happened to it as it happened, whoever did it -- the user, the window
+// manager (title-bar buttons, a taskbar, a pager, its keys) or the layer's
+// own orders: WM_CLOSE when asked to close it; WM_SYSCOMMAND with
+// SC_MINIMIZE or SC_RESTORE when it was minimised or restored (a window
+// system that tells the window manager's moves alone may report only
+// those); WM_ACTIVATE with WA_ACTIVE when it became the active window, and
+// with WA_INACTIVE when it stopped being it. It filters none of them: the
+// layer knows what it asked for and what it disabled, and decides.
 //
 // Windows stand in two bands, the stay-on-top ones above the others; a
 // window shown, restored or activated comes to the top of its band.
@@ -178,8 +218,9 @@ public:
     // keyboard stays where it is.
     virtual void BringToFront() = 0;
     virtual void SetIcon(const std::string& icoFile) = 0;
-    // The focus order of the form's controls.
-    virtual void SetTabOrder(const std::vector<WindowPeer*>& order) = 0;
+    // The focus order of the form's controls. A window system that moves
+    // the keyboard in the order the controls were made needs none.
+    virtual void SetTabOrder(const std::vector<WindowPeer*>& /*order*/) {}
 
     // -- attention and screen readers; a backend without them keeps these
     // Asks for the user's attention for the shown window the way the
@@ -282,8 +323,9 @@ public:
     // the icon comes and goes. The user's choice in it is reported to
     // `window` as CN_TRAYMENUCHOICE, WParam the icon's id and LParam the
     // item's index. A host that asks the program to open its own menu
-    // instead reports a right click, as any other host.
-    virtual void SetMenu(HWND window, UINT id, const std::vector<MenuItemData>& items) = 0;
+    // instead reports a right click, as any other host. A backend whose
+    // hosts never draw one (Capability::TrayHostsDrawMenus) needs none.
+    virtual void SetMenu(HWND /*window*/, UINT /*id*/, const std::vector<MenuItemData>& /*items*/) {}
 };
 
 class DesktopServices {
@@ -293,18 +335,17 @@ public:
     virtual TSize TextExtent(const FontSpec& font, const AnsiString& text) = 0;
     virtual void Beep(BeepKind kind) = 0;
     // The application's title, for a window system that shows the
-    // application apart from its windows (a taskbar button of its own).
-    virtual void SetApplicationTitle(const AnsiString& title) = 0;
+    // application apart from its windows (a taskbar button of its own);
+    // any other needs none.
+    virtual void SetApplicationTitle(const AnsiString& /*title*/) {}
     // The application window, which hears what concerns the program as a
     // whole: another start of it in the same list folder is reported there
-    // as CN_ACTIVATEREQUEST. 0: none (such input is dropped).
+    // as CN_ACTIVATEREQUEST; the keyboard given to no window (a window
+    // manager that falls back to none when the window that had it closes)
+    // as CN_NOACTIVEWINDOW. 0: none (such input is dropped).
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
-    // Whether the desktop itself leads the user back to a minimised window
-    // (a taskbar, a window list). Not on Wayland, where a program cannot
-    // bring its own minimised window back and many desktops list none.
-    virtual bool MinimizedWindowsReachable() = 0;
 
     // -- the desktop's look; a backend without one of its own keeps these
     // The colours of the desktop's palette, read as a whole each time.
@@ -339,9 +380,29 @@ public:
 
 // ---------------------------------------------------------------- backend
 
+// What a window system may have or lack, asked of the backend as a whole.
+// A backend answers true only for what it has.
+enum class Capability {
+    // The desktop itself leads the user back to a minimised window (a
+    // taskbar, a window list). Not on Wayland, where a program cannot bring
+    // its own minimised window back and many desktops list none: there the
+    // layer minimises nothing unless a tray icon leads back.
+    MinimizedWindowsReachable,
+    // A tray host may draw an icon's menu itself from the items handed to
+    // NotificationArea::SetMenu (a StatusNotifierItem panel). A Windows
+    // shell never does: it reports the right click, and the program opens
+    // its own menu.
+    TrayHostsDrawMenus,
+};
+
+// The contract in full: the parts above, made and handed out here. A
+// duty with a body (a hint, the tab order, the application title, a menu
+// for the tray host) is one a window system may do without.
 class Backend {
 public:
     virtual ~Backend() = default;
+    // Whether the window system has it; none unless the backend says so.
+    virtual bool HasCapability(Capability /*capability*/) const { return false; }
     virtual EventSource& Events() = 0;
     virtual DesktopServices& Desktop() = 0;
     virtual NotificationArea& Tray() = 0;

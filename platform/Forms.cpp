@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
 
@@ -33,6 +34,8 @@ TForm::~TForm()
             f->SetOpenedOver(nullptr);
     if (Screen->FActiveForm == this)
         Screen->FActiveForm = nullptr;
+    if (Screen->FSystemActive == this)
+        Screen->FSystemActive = nullptr;
     if (Screen->FMainForm == this)
         Screen->FMainForm = nullptr;
 }
@@ -122,16 +125,36 @@ void TForm::SetAboveStayOnTop(bool above)
     SendStyle();
 }
 
-// A dialog belongs to the window it was opened over, as a window manager
-// keeps a transient window above its own.
 void TForm::SetOpenedOver(TForm* form)
 {
     FOpenedOver = form;
-    TForm* owner = form ? form : Screen->MainForm();
-    if (owner == this || FBorderStyle != bsDialog)
+    SendOwner();
+}
+
+TForm* TForm::DialogOwner() const
+{
+    TForm* owner = FOpenedOver ? FOpenedOver : Screen->MainForm();
+    return owner == this || FBorderStyle != bsDialog ? nullptr : owner;
+}
+
+// A dialog belongs to the window it was opened over, as a window manager
+// keeps a transient window above its own; but only while that one is on
+// the screen, or coming onto it (`coming`): a window manager may bring a
+// dialog's owner onto the screen with the dialog.
+void TForm::SendOwner(const TForm* coming)
+{
+    TForm* owner = DialogOwner();
+    if (owner && !owner->Showing() && owner != coming)
         owner = nullptr;
     if (auto* peer = PeerAs<FormPeer>())
-        peer->SetOwner(owner ? owner->PeerAs<FormPeer>() : nullptr);
+        peer->SetOwner(owner && owner->HandleAllocated() ? owner->PeerAs<FormPeer>() : nullptr);
+}
+
+void TForm::ComingOnScreen()
+{
+    for (TForm* f : Screen->FForms)
+        if (f != this && f->DialogOwner() == this)
+            f->SendOwner(this);
 }
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -182,10 +205,14 @@ void TForm::SetVisible(bool v)
     // Shown or hidden, the form is no longer minimised (a peer shows a
     // window normal).
     FMinimizedWithApplication = false;
+    if (v) {
+        SendOwner();
+        ComingOnScreen();
+    }
     TControl::SetVisible(v);
     if (v) {
         Screen->FActiveForm = this;
-        Peer()->SetFocus();
+        ActivatePeer();
         FocusActiveControl();
         if (FFormStyle == fsStayOnTop)
             AskForAttention();
@@ -233,7 +260,7 @@ void TForm::SetFocus()
     // A form minimised with the application stays where it is: focusing
     // it neither shows nor raises it.
     if (Peer() && !FMinimizedWithApplication)
-        Peer()->SetFocus();
+        ActivatePeer();
     FocusActiveControl();
 }
 
@@ -246,8 +273,45 @@ bool TForm::Foreground()
     if (!Showing())
         return false;
     Screen->FActiveForm = this;
-    Peer()->SetFocus();
+    ActivatePeer();
     return true;
+}
+
+void TForm::ActivatePeer()
+{
+    // A window that is active already hears of no activation.
+    FActivationAsked = Screen->FSystemActive != this;
+    Peer()->SetFocus();
+}
+
+void TForm::Activated(bool active)
+{
+    if (!active) {
+        // What was asked and did not come is no longer awaited.
+        FActivationAsked = false;
+        if (Screen->FSystemActive == this)
+            Screen->FSystemActive = nullptr;
+        return;
+    }
+    Screen->FSystemActive = this;
+    if (std::exchange(FActivationAsked, false))
+        return;
+    // The window manager activated a form behind a modal one: it hands
+    // the keyboard on at once.
+    if (DisabledBySystem())
+        Foreground();
+}
+
+void TForm::MinimizedBySystem(bool minimized)
+{
+    // Minimising any form minimises the application; restoring one
+    // restores it. (A hidden form's news is old.)
+    if (!GetVisible() || minimized == FMinimizedWithApplication)
+        return;
+    if (minimized)
+        Screen->ShowApplicationWindow(SW_MINIMIZE);
+    else
+        Screen->RestoreApplication();
 }
 
 void TForm::SetMinimizedWithApplication(bool minimized)
@@ -255,6 +319,8 @@ void TForm::SetMinimizedWithApplication(bool minimized)
     if (minimized == FMinimizedWithApplication)
         return;
     FMinimizedWithApplication = minimized;
+    if (!minimized && GetVisible())
+        ComingOnScreen();
     if (auto* peer = PeerAs<FormPeer>())
         peer->SetMinimized(minimized);
 }
@@ -337,22 +403,14 @@ void TForm::WndProc(TMessage& message)
         message.Result = Foreground();
         break;
     case WM_ACTIVATE:
-        // The window manager activated a form behind a modal one: it hands
-        // the keyboard on at once.
-        Foreground();
+        Activated(message.WParam != WA_INACTIVE);
         break;
     case CN_SYSCOLORCHANGE:
         SystemColorsChanged();
         break;
     case WM_SYSCOMMAND:
-        // Minimising any form minimises the application; restoring one
-        // restores it. (A hidden form's news is old.)
-        if (!GetVisible())
-            break;
-        if (message.WParam == SC_MINIMIZE)
-            Screen->ShowApplicationWindow(SW_MINIMIZE);
-        else if (message.WParam == SC_RESTORE)
-            Screen->RestoreApplication();
+        if (message.WParam == SC_MINIMIZE || message.WParam == SC_RESTORE)
+            MinimizedBySystem(message.WParam == SC_MINIMIZE);
         break;
     default:
         TWinControl::WndProc(message);

@@ -32,14 +32,18 @@
 // above every form its loop disables, stay-on-top ones included: it joins
 // the stay-on-top band when one of them is in it, a dialog (bsDialog)
 // belongs to the window it was opened over (the innermost modal form, else
-// the active form; else the main form, also while that is off the screen,
-// so that it stays above it when it comes back), and it has the keyboard;
+// the active form; else the main form) while that one is on the screen,
+// and again as it comes back, so that it stays above it (a window manager
+// may bring a dialog's owner onto the screen with the dialog), and it has
+// the keyboard;
 // when its loop ends, the form it was opened over is activated again. After
 // a restore the modal forms come back above the others, outermost first,
 // and the innermost has the keyboard. SetFocus, the foreground call and the
 // window manager's activation of a form disabled by a modal loop go to the
 // innermost modal form instead; none of them shows or raises a form that is
-// hidden or minimised.
+// hidden or minimised. The window system reports every activation,
+// minimise and restore it sees, the layer's own included: the layer takes
+// the ones it asked for as no news, and decides on the others.
 //
 // A form whose FormStyle is fsStayOnTop is one the user must see: each
 // time it is shown it asks for the user's attention (a desktop may keep it
@@ -176,8 +180,23 @@ private:
     // when a modal loop disables it; nothing for a form not on the screen.
     // Whether a form was activated.
     bool Foreground();
+    // The window system is asked to activate the form.
+    void ActivatePeer();
+    // The window system says the form became the active window, or
+    // stopped being it: news only when the layer did not ask for it and a
+    // modal loop disables the form, whose activation goes on to the modal
+    // form.
+    void Activated(bool active);
+    // The window system says the form was minimised or restored: news
+    // when the layer did not ask for it, and then the application's.
+    void MinimizedBySystem(bool minimized);
     void SetAboveStayOnTop(bool above);
     void SetOpenedOver(TForm* form);
+    // A dialog's: the form it belongs to, or null.
+    TForm* DialogOwner() const;
+    void SendOwner(const TForm* coming = nullptr);
+    // The dialogs that belong to the form follow it onto the screen.
+    void ComingOnScreen();
 
     TBorderStyle FBorderStyle = bsSizeable;
     int FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -191,6 +210,8 @@ private:
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FMinimizedWithApplication = false;
+    // The layer asked for the form's activation, and it has not come yet.
+    bool FActivationAsked = false;
     LoopHost FModalLoop;
     std::int64_t FModalShownAt = 0;  // MonotonicMs
 };
@@ -223,6 +244,11 @@ public:
     // The form a new modal window is opened over: the innermost modal
     // form, else the active form, if it is on the screen; or null.
     TForm* TopForm() const;
+    // The window system gave the keyboard to no window (a window manager
+    // that falls back to none when the window that had it closes): a form
+    // with the stay-on-top windows, above every other, takes it back when
+    // it is the one the layer says has it.
+    void NoActiveWindow();
 
 private:
     friend class TForm;
@@ -233,6 +259,8 @@ private:
     std::vector<TForm*> FForms;
     std::vector<TForm*> FModalForms;  // outermost first
     TForm* FActiveForm = nullptr;
+    // The form the window system last said is its active window, or null.
+    TForm* FSystemActive = nullptr;
     TForm* FMainForm = nullptr;
     bool FApplicationHidden = false;
     bool FTaskbarButton = true;

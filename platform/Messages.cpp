@@ -75,10 +75,18 @@ void MessageLoop::HandleOne()
         return;
     }
     std::optional<std::int64_t> deadline;
-    for (const Timer& t : FTimers)
-        if (!deadline || t.Due < *deadline)
-            deadline = t.Due;
-    if (std::optional<InputEvent> input = FEvents.Wait(deadline)) {
+    if (const auto next = NextTimer(); next != FTimers.end()) {
+        deadline = next->Due;
+        // A timer a whole interval late goes before input, so a flood of
+        // input (another program starting this one again and again) holds
+        // no timer back by more than its interval.
+        const std::int64_t now = FEvents.MonotonicMs();
+        if (now - next->Due >= std::max<std::int64_t>(next->Interval, 1)) {
+            FireDueTimer(now);
+            return;
+        }
+    }
+    if (std::optional<InputEvent> input = FEvents.Next(deadline)) {
         if (input->Msg == WM_QUIT) {
             PostQuit();
             return;
@@ -92,11 +100,16 @@ void MessageLoop::HandleOne()
     FireDueTimer(FEvents.MonotonicMs());
 }
 
-void MessageLoop::FireDueTimer(std::int64_t now)
+std::vector<MessageLoop::Timer>::iterator MessageLoop::NextTimer()
 {
-    auto next = std::min_element(FTimers.begin(), FTimers.end(), [](const Timer& a, const Timer& b) {
+    return std::min_element(FTimers.begin(), FTimers.end(), [](const Timer& a, const Timer& b) {
         return a.Due != b.Due ? a.Due < b.Due : a.Order < b.Order;
     });
+}
+
+void MessageLoop::FireDueTimer(std::int64_t now)
+{
+    const auto next = NextTimer();
     if (next == FTimers.end() || next->Due > now)
         return;
     // Due again before the handler runs, so a loop nested in the handler

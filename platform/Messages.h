@@ -16,7 +16,7 @@
 // each one delivers everything. Timers belong to the loop object, not to
 // one loop: a timer fires in whatever loop is running, at most once per
 // step, and is due again one interval after it fired; input waiting at the
-// same time goes first.
+// same time goes first, unless the timer is a whole interval late.
 //
 // Every delivery from the loop runs under the guard: an Exception goes to
 // OnException (the application's error box) and the loop carries on; an
@@ -99,6 +99,7 @@ private:
         std::uint64_t Order;
     };
     void Deliver(HWND handle, TMessage& message);
+    std::vector<Timer>::iterator NextTimer();  // the one due first
     void FireDueTimer(std::int64_t now);
 
     EventSource& FEvents;

@@ -23,7 +23,8 @@ void TScreen::ShowApplicationWindow(int command)
 {
     switch (command) {
     case SW_MINIMIZE:
-        if (!CurrentBackend().Desktop().MinimizedWindowsReachable() && !CurrentBackend().Tray().HostPresent())
+        if (!CurrentBackend().HasCapability(Capability::MinimizedWindowsReachable) &&
+            !CurrentBackend().Tray().HostPresent())
             break;
         for (TForm* f : FForms)
             if (f->GetVisible())
@@ -54,7 +55,7 @@ void TScreen::TrayHostChanged()
     // Where the desktop leads back to no minimised window, one hidden into
     // a tray that has gone would be lost: it comes back on the screen, as
     // it stays there when there is no tray to hide into.
-    if (!host && !CurrentBackend().Desktop().MinimizedWindowsReachable()) {
+    if (!host && !CurrentBackend().HasCapability(Capability::MinimizedWindowsReachable)) {
         for (TForm* f : FForms)
             f->SetMinimizedWithApplication(false);
         BringModalFormsForward();
@@ -87,6 +88,14 @@ TForm* TScreen::TopForm() const
     if (!top)
         top = FActiveForm;
     return top && top->Showing() ? top : nullptr;
+}
+
+void TScreen::NoActiveWindow()
+{
+    // Whatever the layer last heard of its own forms' activation: the
+    // window system's word that one lost it may still be on its way.
+    if (TForm* top = TopForm(); top && top->StaysOnTop())
+        top->Foreground();
 }
 
 TForm* TScreen::ModalForm() const

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <iterator>
+#include <optional>
 
 namespace vcl {
 
@@ -74,6 +75,51 @@ TDateTime TDateTime::Encode(int year, int month, int day, int hour, int minute, 
 }
 
 TDateTime Now() { return TDateTime(CurrentBackend().Events().LocalMs()); }
+
+TDateTime NowUTC() { return TDateTime(CurrentBackend().Events().UtcMs()); }
+
+namespace {
+
+class BackendZone final : public TTimeZone {
+public:
+    std::int64_t GetUtcOffsetMs(TDateTime universal) const override
+    {
+        return CurrentBackend().Events().UtcOffsetMs(universal.LocalMs());
+    }
+};
+
+}  // namespace
+
+const TTimeZone& TTimeZone::Local()
+{
+    static const BackendZone zone;
+    return zone;
+}
+
+TDateTime TTimeZone::ToLocalTime(TDateTime universal) const
+{
+    return TDateTime(universal.LocalMs() + GetUtcOffsetMs(universal));
+}
+
+TDateTime TTimeZone::ToUniversalTime(TDateTime local) const
+{
+    // No zone is more than a day from UTC, and none changes its offset
+    // twice in two days: the offsets a day before and a day after are the
+    // two that may show this wall time.
+    constexpr std::int64_t Day = 86'400'000;
+    const std::int64_t wall = local.LocalMs();
+    const std::int64_t before = GetUtcOffsetMs(TDateTime(wall - Day));
+    const std::int64_t after = GetUtcOffsetMs(TDateTime(wall + Day));
+    std::optional<std::int64_t> first;
+    for (const std::int64_t offset : {before, after}) {
+        const std::int64_t universal = wall - offset;
+        if (GetUtcOffsetMs(TDateTime(universal)) == offset && (!first || universal < *first))
+            first = universal;
+    }
+    // Skipped: the clock would have shown it this long after the offset
+    // before the skip.
+    return TDateTime(first.value_or(wall - before));
+}
 
 AnsiString FormatDateTime(const AnsiString& pattern, TDateTime value)
 {

@@ -71,10 +71,12 @@ public:
     using Exception::Exception;
 };
 
-// Local date and time, to the millisecond, as a count since 1970-01-01
-// 00:00 of the local clock. Exact: no floating point, so a minute boundary
-// is never rounded across. Only the years 1 to 9999 are dates: Decode,
-// and so FormatDateTime, raises EConvertError for a value outside them.
+// A date and time, to the millisecond, as a count since 1970-01-01 00:00
+// of a clock: the local wall clock unless said otherwise (NowUTC and the
+// time zone's universal times count on UTC's). Exact: no floating point,
+// so a minute boundary is never rounded across. Only the years 1 to 9999
+// are dates: Decode, and so FormatDateTime, raises EConvertError for a
+// value outside them.
 class TDateTime {
 public:
     constexpr TDateTime() = default;
@@ -93,6 +95,25 @@ private:
 
 // The current local date and time, from the backend's clock.
 TDateTime Now();
+// The current date and time of UTC: unlike the local clock, it neither
+// repeats nor skips an hour when the zone changes to or from summer time.
+TDateTime NowUTC();
+
+// A time zone: how far its wall clock stands from UTC at each instant.
+// Local() is the zone of the backend's clock. A local time the clock
+// shows twice (the hour repeated when summer time ends) is read as its
+// first showing; one the clock skips (the hour put forward) is read with
+// the offset in force before the skip, as the clock would have shown it
+// had it not jumped.
+class TTimeZone {
+public:
+    virtual ~TTimeZone() = default;
+    static const TTimeZone& Local();
+    // The wall clock minus UTC at the instant `universal`, in milliseconds.
+    virtual std::int64_t GetUtcOffsetMs(TDateTime universal) const = 0;
+    TDateTime ToLocalTime(TDateTime universal) const;
+    TDateTime ToUniversalTime(TDateTime local) const;
+};
 
 // Formats by a pattern: quoted parts ('...' or "...") are copied; y yy yyyy,
 // m mm (month, or minutes right after an hour), d dd, h hh, n nn, s ss, z zzz

@@ -67,7 +67,7 @@ struct TPoint {
 #ifndef WM_NULL
 enum : UINT {
     WM_NULL = 0x0000,
-    WM_ACTIVATE = 0x0006,  // the window manager activated the window
+    WM_ACTIVATE = 0x0006,  // the window became the active one, or stopped being; WParam: a WA_ state
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
     WM_COMMAND = 0x0111,
@@ -98,6 +98,8 @@ enum : UINT {
     CN_ACTIVATEREQUEST,           // to the application window: the program was started again
                                   // in the same list folder, and that start has ended
     CN_TRAYHOSTCHANGED,           // to the application window: a tray host came or went
+    CN_NOACTIVEWINDOW,            // to the application window: the window system gave the
+                                  // keyboard to no window
     CN_TRAYMENUCHOICE,            // to a tray icon's window: an item chosen in the menu the tray
                                   // host drew; WParam: the icon's id, LParam: the item's index
     CN_SYSCOLORCHANGE,            // to a form: the desktop's colours changed (another theme)
@@ -114,6 +116,11 @@ enum : WPARAM { ClickByPointer = 0, ClickByKey = 1 };
 // ShowWindow commands.
 #ifndef SW_HIDE
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MINIMIZE = 6 };
+#endif
+
+// WM_ACTIVATE states.
+#ifndef WA_INACTIVE
+enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 #endif
 
 // WM_SYSCOMMAND commands.

@@ -11,6 +11,7 @@
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtTray.h"
 #include "platform/qt/QtWayland.h"
+#include "platform/qt/QtX11.h"
 
 #include <QApplication>
 
@@ -153,6 +154,8 @@ QtBackend::QtBackend()
     // Desktops find the program's installed entry, and its icon, by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
+    FActiveWindowWatch =
+        WatchNoActiveWindow([this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW); });
     UseJapaneseDefaultFont();
     InstallAccessibility();
 }
@@ -185,6 +188,17 @@ void QtBackend::EndForNoDisplay(const std::string& why)
     std::fflush(stderr);
     // Nothing else of the program has started; Qt may be half made.
     std::_Exit(1);
+}
+
+bool QtBackend::HasCapability(Capability capability) const
+{
+    switch (capability) {
+    case Capability::MinimizedWindowsReachable:
+        return !OnWayland();
+    case Capability::TrayHostsDrawMenus:
+        return true;
+    }
+    return false;
 }
 
 EventSource& QtBackend::Events() { return *FEvents; }

@@ -1,5 +1,13 @@
 // The Qt 6 backend: the layer's windows as Qt widgets on X11 or Wayland.
 //
+// Implements: the whole contract, with tooltips, the tab order, the menus
+// a StatusNotifierItem host draws (TrayHostsDrawMenus), and on X11 the
+// desktop's way back to a minimised window (MinimizedWindowsReachable) and
+// word of the keyboard given to no window (CN_NOACTIVEWINDOW).
+// Lacks: the application's title (the main form's window carries the
+// taskbar button, with its caption); on Wayland, a way back to a minimised
+// window, and a window kept above others or raised by the program itself.
+//
 // It is made of the event source (QtEvents.h), one peer class per kind of
 // native object (QtPeers.h), the desktop's services (QtDesktop.h), the
 // notification area (QtTray.h), the list folder's one copy (QtInstance.h)
@@ -15,6 +23,7 @@
 #include <string>
 
 class QApplication;
+class QObject;
 
 namespace vcl {
 
@@ -42,6 +51,7 @@ public:
     // would abort.
     [[noreturn]] static void EndForNoDisplay(const std::string& why);
 
+    bool HasCapability(Capability capability) const override;
     EventSource& Events() override;
     DesktopServices& Desktop() override;
     NotificationArea& Tray() override;
@@ -67,6 +77,7 @@ private:
     std::unique_ptr<QtFolderInstance> FFolder;
     std::unique_ptr<QtSessionSignals> FSignals;
     std::unique_ptr<FileSystem> FFiles;
+    std::unique_ptr<QObject> FActiveWindowWatch;
 };
 
 }  // namespace vcl

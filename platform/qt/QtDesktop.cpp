@@ -62,7 +62,6 @@ TPoint QtDesktop::CursorPos()
     return {at.x(), at.y()};
 }
 
-bool QtDesktop::MinimizedWindowsReachable() { return !OnWayland(); }
 
 TSystemColors QtDesktop::SystemColors()
 {

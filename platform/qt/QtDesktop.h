@@ -18,12 +18,9 @@ public:
     TSize ScreenSize() override;
     TSize TextExtent(const FontSpec& font, const AnsiString& text) override;
     void Beep(BeepKind kind) override;
-    // The main form's window carries the taskbar button, with its caption.
-    void SetApplicationTitle(const AnsiString&) override {}
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
-    bool MinimizedWindowsReachable() override;
     // The colours of the application's palette: the desktop's theme, or
     // the style and palette the user gave Qt.
     TSystemColors SystemColors() override;

@@ -14,14 +14,20 @@ QtEventSource::QtEventSource()
     FWake.setTimerType(Qt::PreciseTimer);
 }
 
-std::int64_t QtEventSource::LocalMs()
+std::int64_t QtEventSource::UtcMs()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+std::int64_t QtEventSource::UtcOffsetMs(std::int64_t utcMs)
+{
+    // Whole seconds, rounded down also before 1970.
+    const time_t seconds = static_cast<time_t>(utcMs / 1000 - (utcMs % 1000 < 0 ? 1 : 0));
     tm local{};
-    localtime_r(&now.tv_sec, &local);
-    // The local wall clock: the UTC count shifted by the zone's offset.
-    return (std::int64_t{now.tv_sec} + local.tm_gmtoff) * 1000 + now.tv_nsec / 1000000;
+    localtime_r(&seconds, &local);
+    return std::int64_t{local.tm_gmtoff} * 1000;
 }
 
 std::int64_t QtEventSource::MonotonicMs()
@@ -31,27 +37,16 @@ std::int64_t QtEventSource::MonotonicMs()
     return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-void QtEventSource::Report(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, AnsiString text)
+void QtEventSource::Wait(std::optional<std::int64_t> deadline)
 {
-    FQueue.push_back({target, msg, wParam, lParam, std::move(text)});
-}
-
-std::optional<InputEvent> QtEventSource::Wait(std::optional<std::int64_t> deadline)
-{
-    for (;;) {
-        if (!FQueue.empty()) {
-            InputEvent event = std::move(FQueue.front());
-            FQueue.pop_front();
-            return event;
-        }
+    if (deadline && MonotonicMs() >= *deadline) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    while (!Reported()) {
         const std::int64_t now = MonotonicMs();
-        if (deadline && now >= *deadline) {
-            // Input that has already arrived still goes before the timer.
-            QCoreApplication::processEvents();
-            if (FQueue.empty())
-                return std::nullopt;
-            continue;
-        }
+        if (deadline && now >= *deadline)
+            return;
         if (deadline)
             FWake.start(std::chrono::milliseconds(std::min<std::int64_t>(*deadline - now, INT_MAX)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -3,19 +3,16 @@
 //
 // Qt never runs the program: there is no QApplication::exec(). Widgets'
 // signals (a button clicked, an item picked, a key typed into a combo box,
-// a form's close request, a message box answered) only append an
-// InputEvent to a queue through Report(). Wait() hands out that queue's
-// front; when the queue is empty it drives Qt's event loop, woken by a
-// single-shot timer at the layer's deadline, until some input is queued or
-// the deadline has come. So every handler of the layer runs from the
-// layer's own loop, and Qt's loop never nests the layer's code.
+// a form's close request, a message box answered) only report into the
+// layer's queue. Wait() drives Qt's event loop, woken by a single-shot
+// timer at the layer's deadline, until something is reported or the
+// deadline has come. So every handler of the layer runs from the layer's
+// own loop, and Qt's loop never nests the layer's code.
 #pragma once
 
 #include "platform/Backend.h"
 
 #include <QTimer>
-
-#include <deque>
 
 namespace vcl {
 
@@ -23,16 +20,13 @@ class QtEventSource final : public EventSource {
 public:
     QtEventSource();
 
-    std::int64_t LocalMs() override;
+    std::int64_t UtcMs() override;
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override;
     std::int64_t MonotonicMs() override;
-    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
-
-    // What the user did, to be handed out by Wait().
-    void Report(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {});
+    void Wait(std::optional<std::int64_t> deadline) override;
 
 private:
     QTimer FWake;  // ends a wait at its deadline
-    std::deque<InputEvent> FQueue;
 };
 
 }  // namespace vcl

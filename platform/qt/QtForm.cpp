@@ -104,17 +104,16 @@ void FormWidget::closeEvent(QCloseEvent* event)
     FReport(WM_CLOSE, 0);
 }
 
-// A state change is the window manager's when Qt hears of it from the
-// window system; the peer's own showMinimized() and showNormal() come
-// through here too, but not as spontaneous events.
+// Every change of the minimised state and of the activation, the peer's
+// own showMinimized(), showNormal() and activateWindow() included.
 void FormWidget::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+    if (event->type() == QEvent::WindowStateChange) {
         const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
         if (isMinimized() != wasMinimized)
             FReport(WM_SYSCOMMAND, isMinimized() ? SC_MINIMIZE : SC_RESTORE);
-    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        FReport(WM_ACTIVATE, 1);
+    } else if (event->type() == QEvent::ActivationChange) {
+        FReport(WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE);
     }
     QWidget::changeEvent(event);
 }
@@ -148,26 +147,12 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
 }
 
 QtFormPeer::QtFormPeer(HWND handle, const std::string& name, QtPeerContext context)
-    : QtWindowPeer(new FormWidget([this](UINT msg, WPARAM wParam) { FromWindowManager(msg, wParam); }), handle,
-                   context)
+    : QtWindowPeer(new FormWidget([this](UINT msg, WPARAM wParam) { Report(msg, wParam); }), handle, context)
 {
     FWidget->setObjectName(QString::fromStdString(name));
 }
 
 QtFormPeer::~QtFormPeer() { FContext.Blocker.Forms.erase(FWidget.data()); }
-
-// An activation is news to the layer only for a window it keeps disabled
-// and did not ask to activate: the user reached for a window behind a
-// modal one.
-void QtFormPeer::FromWindowManager(UINT msg, WPARAM wParam)
-{
-    if (msg == WM_ACTIVATE) {
-        const bool asked = std::exchange(FActivationAsked, false);
-        if (asked || !FContext.Blocker.Forms.contains(FWidget.data()))
-            return;
-    }
-    Report(msg, wParam);
-}
 
 void QtFormPeer::ApplyGeometry()
 {
@@ -190,8 +175,6 @@ void QtFormPeer::SetBounds(const TRect& r)
 void QtFormPeer::Show()
 {
     if (!FWidget->isVisible()) {
-        // A window system activates a window it maps.
-        FActivationAsked = true;
         SetTransientOwner(FWidget, FOwner);
         if (FSkipTaskbarSet == FInTaskbar)
             ApplyTaskbar();
@@ -277,7 +260,6 @@ void QtFormPeer::SetEnabled(bool enabled)
 
 void QtFormPeer::SetFocus()
 {
-    FActivationAsked = !FWidget->isActiveWindow();
     FWidget->raise();
     if (OnWayland())
         RequestActivation(FWidget);

@@ -1,10 +1,12 @@
 #include "platform/qt/QtInstance.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +15,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,8 +33,18 @@ constexpr auto RetryInterval = std::chrono::milliseconds(50);
 
 // The longest token read from a later start; the rest is dropped.
 constexpr std::size_t TokenLimit = 4096;
-// How long the holder waits for a later start to say its token.
-constexpr int TokenWaitMs = 200;
+// How long the holder waits for a later start to say its token, and how
+// many it waits for at once: an older one is told with what it said.
+constexpr std::int64_t TokenWaitMs = 200;
+constexpr std::size_t MaxCallers = 32;
+// How often the callers still saying their tokens are read again.
+constexpr int CallerPollMs = 20;
+
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Writes the token to a connection, as far as the holder takes it.
 void SendToken(int connection, const std::string& token)
@@ -44,19 +55,6 @@ void SendToken(int connection, const std::string& token)
             return;
         sent += static_cast<std::size_t>(n);
     }
-}
-
-// What a later start wrote before it closed the connection.
-std::string ReadToken(int connection)
-{
-    const timeval wait{0, TokenWaitMs * 1000};
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::string token;
-    char buffer[512];
-    for (ssize_t n; token.size() < TokenLimit && (n = recv(connection, buffer, sizeof buffer, 0)) > 0;)
-        token.append(buffer, static_cast<std::size_t>(n));
-    token.resize(std::min(token.size(), TokenLimit));
-    return token;
 }
 
 // True when a copy listens at `address` and has taken the connection, with
@@ -73,32 +71,50 @@ bool Connect(const sockaddr_un& address, const std::function<std::string()>& tok
     return connected;
 }
 
+// The copy this process holds, for an end that runs no destructor: Qt
+// calls exit() when the connection to the display breaks (the X server or
+// the compositor ended).
+QtFolderInstance* holder = nullptr;
+
 }  // namespace
 
 QtFolderInstance::QtFolderInstance(std::string runtimeDir,
                                    std::function<void(const std::string& token)> onAnotherStart,
                                    std::function<std::string()> startToken)
     : FRuntimeDir(std::move(runtimeDir)), FOnAnotherStart(std::move(onAnotherStart)),
-      FStartToken(std::move(startToken))
+      FStartToken(std::move(startToken)), FCallerWait(std::make_unique<QTimer>())
 {
+    FCallerWait->setSingleShot(true);
+    QObject::connect(FCallerWait.get(), &QTimer::timeout, [this] { ReadCallers(); });
 }
 
 QtFolderInstance::~QtFolderInstance()
 {
-    // The socket goes first: a start that finds neither the lock nor the
-    // socket tries again and takes the folder.
     FStarts.reset();
-    if (FListener >= 0) {
+    for (const Caller& caller : FCallers)
+        close(caller.Connection);
+    RemoveFiles();
+    if (holder == this)
+        holder = nullptr;
+    if (FListener >= 0)
         close(FListener);
-        unlink(FSocketPath.c_str());
-    }
-    if (FLock >= 0) {
-        if (!FLockPath.empty())
-            unlink(FLockPath.c_str());
+    if (FLock >= 0)
         close(FLock);
-    }
     if (FRuntimeFolder >= 0)
         close(FRuntimeFolder);
+}
+
+void QtFolderInstance::RemoveFiles()
+{
+    // The socket goes first: a start that finds neither the lock nor the
+    // socket tries again and takes the folder. The lock itself goes with
+    // its descriptor.
+    if (!FSocketPath.empty())
+        unlink(FSocketPath.c_str());
+    if (!FLockPath.empty())
+        unlink(FLockPath.c_str());
+    FSocketPath.clear();
+    FLockPath.clear();
 }
 
 sockaddr_un QtFolderInstance::SocketAddress(const std::string& name)
@@ -143,6 +159,12 @@ bool QtFolderInstance::Take()
                 held.st_ino == named.st_ino) {
                 FLockPath = lockPath;
                 Listen(socketPath, socketAddress);
+                static const bool removedAtExit = std::atexit([] {
+                    if (holder)
+                        holder->RemoveFiles();
+                }) == 0;
+                (void)removedAtExit;
+                holder = this;
                 return true;
             }
             close(FLock);
@@ -178,11 +200,43 @@ void QtFolderInstance::Listen(const std::string& socketPath, const sockaddr_un& 
 
 void QtFolderInstance::AnswerStarts()
 {
-    for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-        const std::string token = ReadToken(connection);
-        close(connection);
-        FOnAnotherStart(token);
+    // A backlog at a time: a flood of starts that never stops leaves the
+    // event loop its turns.
+    for (int taken = 0; taken < SOMAXCONN; ++taken) {
+        const int connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0)
+            break;
+        if (FCallers.size() == MaxCallers)
+            Tell(FCallers.begin());
+        FCallers.push_back({connection, {}, SteadyMs()});
     }
+    ReadCallers();
+}
+
+void QtFolderInstance::ReadCallers()
+{
+    // Nothing waits here: each caller's token is read as far as it has come.
+    const std::int64_t now = SteadyMs();
+    for (auto caller = FCallers.begin(); caller != FCallers.end();) {
+        char buffer[512];
+        ssize_t n = -1;
+        while (caller->Token.size() < TokenLimit && (n = recv(caller->Connection, buffer, sizeof buffer, 0)) > 0)
+            caller->Token.append(buffer, static_cast<std::size_t>(n));
+        const bool said = caller->Token.size() >= TokenLimit || n == 0 || (errno != EAGAIN && errno != EINTR);
+        caller = said || now - caller->Since >= TokenWaitMs ? Tell(caller) : std::next(caller);
+    }
+    if (!FCallers.empty())
+        FCallerWait->start(CallerPollMs);
+}
+
+std::vector<QtFolderInstance::Caller>::iterator QtFolderInstance::Tell(std::vector<Caller>::iterator caller)
+{
+    close(caller->Connection);
+    std::string token = std::move(caller->Token);
+    token.resize(std::min(token.size(), TokenLimit));
+    const auto next = FCallers.erase(caller);
+    FOnAnotherStart(token);
+    return next;
 }
 
 }  // namespace vcl

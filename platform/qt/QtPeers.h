@@ -145,16 +145,12 @@ private:
     void ApplyGeometry();
     void Show();
     void ApplyTaskbar();
-    void FromWindowManager(UINT msg, WPARAM wParam);
 
     // Minimised on Wayland: unmapped, to be mapped anew when shown.
     bool FUnmapped = false;
 
     TRect FBounds;
     QPointer<QWidget> FOwner;
-    // Whether the layer asked for the window's activation (a show, a focus
-    // call) and it has not come yet: that one is no news to the layer.
-    bool FActivationAsked = false;
     FormStyle FStyle;
     bool FInTaskbar = true;
     // What the X window says: a hidden one is told at its next show, so a

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -132,22 +134,93 @@ xcb_window_t SelectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
     return window;
 }
 
-// Adds StructureNotify to what this client hears of `window`, beside what
-// Qt asked for there itself. False when the window has gone already.
-bool HearStructure(xcb_connection_t* connection, xcb_window_t window)
+// Adds `events` to what this client hears of `window`, beside what Qt
+// asked for there itself. False when the window has gone already.
+bool Hear(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events)
 {
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
     if (!attributes)
         return false;
-    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const std::uint32_t mask = attributes->your_event_mask | events;
     std::free(attributes);
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
     return true;
 }
 
+// A property of the root window as 32-bit values; none when it is unset.
+std::vector<std::uint32_t> RootValues(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t property,
+                                      xcb_atom_t type)
+{
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+class ActiveWindowWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    ActiveWindowWatch(xcb_connection_t* connection, std::function<void()> noActiveWindow)
+        : FConnection(connection), FNoActiveWindow(std::move(noActiveWindow)),
+          FRoot(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
+          FActive(InternAtom(connection, "_NET_ACTIVE_WINDOW", false)),
+          FClients(InternAtom(connection, "_NET_CLIENT_LIST", false)),
+          FCheck(InternAtom(connection, "_NET_SUPPORTING_WM_CHECK", false))
+    {
+        Hear(connection, FRoot, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        qApp->installNativeEventFilter(this);
+    }
+    ~ActiveWindowWatch() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window == FRoot && (change->atom == FActive || change->atom == FClients) && NoneActive())
+            FNoActiveWindow();
+        return false;
+    }
+
+private:
+    // The keyboard is with no window, the root window, or the window
+    // manager's own (the one it names on the root).
+    bool NoneActive() const
+    {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr);
+        const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_NONE};
+        std::free(focus);
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == FRoot)
+            return true;
+        const std::vector<std::uint32_t> check = RootValues(FConnection, FRoot, FCheck, XCB_ATOM_WINDOW);
+        return !check.empty() && check[0] == window;
+    }
+
+    xcb_connection_t* FConnection;
+    std::function<void()> FNoActiveWindow;
+    xcb_window_t FRoot;
+    xcb_atom_t FActive, FClients, FCheck;
+};
+
 }  // namespace
+
+std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return nullptr;
+    return std::make_unique<ActiveWindowWatch>(connection, std::move(noActiveWindow));
+}
 
 bool XEmbedHostPresent()
 {
@@ -178,7 +251,7 @@ struct XEmbedHostWatch::Filter final : QAbstractNativeEventFilter {
             if (client->type == Manager && client->format == 32 && client->data.data32[1] == Selection) {
                 const bool was = Owner != XCB_NONE;
                 Owner = client->data.data32[2];
-                if (!HearStructure(Connection, Owner))
+                if (!Hear(Connection, Owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY))
                     Owner = XCB_NONE;
                 if (was != (Owner != XCB_NONE))
                     Changed(!was);
@@ -207,9 +280,9 @@ XEmbedHostWatch::XEmbedHostWatch(std::function<void(bool present)> changed) : FF
     FFilter->Selection = TraySelection(connection, false);
     FFilter->Manager = InternAtom(connection, "MANAGER", false);
     // A new manager tells every client through the root window.
-    HearStructure(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root);
+    Hear(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     FFilter->Owner = SelectionOwner(connection, FFilter->Selection);
-    if (FFilter->Owner != XCB_NONE && !HearStructure(connection, FFilter->Owner))
+    if (FFilter->Owner != XCB_NONE && !Hear(connection, FFilter->Owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY))
         FFilter->Owner = XCB_NONE;
     qApp->installNativeEventFilter(FFilter.get());
 }

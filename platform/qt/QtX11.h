@@ -1,12 +1,14 @@
 // What the Qt backend asks of an X server itself, where Qt has no call for
-// it: the taskbar state of a window, and whether an XEmbed tray manager is
-// there. On any other window system (Wayland, offscreen) each is a no-op,
-// and no XEmbed tray manager is present.
+// it: the taskbar state of a window, whether any window has the keyboard,
+// and whether an XEmbed tray manager is there. On any other window system
+// (Wayland, offscreen) each is a no-op, and no XEmbed tray manager is
+// present.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 namespace vcl {
@@ -21,6 +23,15 @@ void SetSkipTaskbar(QWidget* widget, bool skip);
 // taskbars and docks mark; Qt keeps the rest of the hints. Qt's own alert
 // would clear it at once for a window that is active, or becomes so.
 void SetUrgency(QWidget* widget, bool urgent);
+
+// Runs `noActiveWindow` whenever, after the window manager changed its word
+// on the active window or its list of windows (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST on the root window), the keyboard is with no program's
+// window: with none, the root window or the window manager's own, as when
+// a window manager falls back to none as the window that had the keyboard
+// closes (openbox may even go on naming the closed window active). Watches
+// while the object lives; nothing off X.
+std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow);
 
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.

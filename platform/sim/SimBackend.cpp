@@ -100,8 +100,10 @@ public:
     void SetMinimized(bool minimized) override
     {
         Window& w = W();
-        if (w.Minimized != minimized)
+        if (w.Minimized != minimized) {
             Sim.Note((minimized ? "minimize " : "restore ") + w.Name);
+            Sim.Report(Handle, WM_SYSCOMMAND, minimized ? SC_MINIMIZE : SC_RESTORE);
+        }
         w.Minimized = minimized;
         if (!minimized)
             Sim.Raise(Handle);
@@ -210,8 +212,20 @@ InputEvent Input(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
 
 }  // namespace
 
-SimBackend::SimBackend(TDateTime start, TSize screen)
-    : FStart(start.LocalMs()), FStartDay(FStart - (FStart % 86400000 + 86400000) % 86400000), FScreen(screen)
+std::int64_t SimZone::GetUtcOffsetMs(TDateTime universal) const
+{
+    std::int64_t offset = FOffsetMs;
+    for (const Change& change : FChanges)
+        if (change.From.LocalMs() <= universal.LocalMs())
+            offset = change.OffsetMs;
+    return offset;
+}
+
+SimBackend::SimBackend(TDateTime start, TSize screen, SimZone zone)
+    : FZone(std::move(zone)),
+      FStart(FZone.ToUniversalTime(start).LocalMs()),
+      FStartDay(start.LocalMs() - (start.LocalMs() % 86400000 + 86400000) % 86400000),
+      FScreen(screen)
 {
 }
 
@@ -222,6 +236,11 @@ TDateTime SimBackend::Time(int hour, int minute, int second, int ms, int dayOffs
 
 void SimBackend::At(TDateTime when, std::function<void()> step)
 {
+    AtUniversal(FZone.ToUniversalTime(when), std::move(step));
+}
+
+void SimBackend::AtUniversal(TDateTime when, std::function<void()> step)
+{
     FScript.emplace(std::make_pair(when.LocalMs() - FStart, FStepOrder++), std::move(step));
 }
 
@@ -229,18 +248,13 @@ std::vector<std::string> SimBackend::UnrunSteps() const
 {
     std::vector<std::string> times;
     for (const auto& [key, step] : FScript)
-        times.push_back(Stamp(FStart + key.first));
+        times.push_back(Stamp(FZone.ToLocalTime(TDateTime(FStart + key.first)).LocalMs()));
     return times;
 }
 
-std::optional<InputEvent> SimBackend::Wait(std::optional<std::int64_t> deadline)
+void SimBackend::Wait(std::optional<std::int64_t> deadline)
 {
-    for (;;) {
-        if (!FInput.empty()) {
-            InputEvent e = std::move(FInput.front());
-            FInput.pop_front();
-            return e;
-        }
+    while (!Reported()) {
         const bool stepFirst = !FScript.empty() && (!deadline || FScript.begin()->first.first <= *deadline);
         const std::optional<std::int64_t> next = stepFirst ? FScript.begin()->first.first : deadline;
         if (!next && FStop < 0)
@@ -251,7 +265,7 @@ std::optional<InputEvent> SimBackend::Wait(std::optional<std::int64_t> deadline)
         }
         FNow = std::max(FNow, *next);
         if (!stepFirst)
-            return std::nullopt;
+            return;
         auto step = std::move(FScript.begin()->second);
         FScript.erase(FScript.begin());
         step();
@@ -282,16 +296,15 @@ std::vector<const SimBackend::Window*> SimBackend::MessageBoxes() const
     return boxes;
 }
 
-bool SimBackend::Push(const std::string& name, InputEvent event, bool (*takes)(const Window&))
+SimBackend::Window* SimBackend::Push(const std::string& name, InputEvent event, bool (*takes)(const Window&))
 {
     const Window* w = Find(name);
     if (!w || !takes(*w)) {
         Note("no such input for " + name);
-        return false;
+        return nullptr;
     }
-    event.Target = w->Handle;
-    FInput.push_back(std::move(event));
-    return true;
+    Report(w->Handle, event.Msg, event.WParam, event.LParam, std::move(event.Text));
+    return &Record(w->Handle);
 }
 
 bool SimBackend::Click(const std::string& name)
@@ -306,7 +319,7 @@ void SimBackend::SetSystemColors(const TSystemColors& colors)
     FSystemColors = colors;
     for (const auto& [handle, window] : FWindows)
         if (window.What == Kind::Form)
-            FInput.push_back(Input(handle, CN_SYSCOLORCHANGE));
+            Report(handle, CN_SYSCOLORCHANGE);
 }
 
 void SimBackend::SetTrayHost(bool present)
@@ -316,7 +329,7 @@ void SimBackend::SetTrayHost(bool present)
     FTrayHost = present;
     Note(present ? "tray host came" : "tray host went");
     if (FApplicationWindow != 0)
-        FInput.push_back(Input(FApplicationWindow, CN_TRAYHOSTCHANGED));
+        Report(FApplicationWindow, CN_TRAYHOSTCHANGED);
 }
 
 bool SimBackend::PressKey(const std::string& name)
@@ -337,11 +350,12 @@ bool SimBackend::Type(const std::string& name, const std::string& utf8)
 {
     InputEvent e = Input(0, CN_EDITED);
     e.Text = AnsiString::FromUtf8(utf8);
-    if (!Push(name, e, [](const Window& w) { return w.What == Kind::ComboBox && w.Editable; }))
-        return false;
+    const AnsiString typed = e.Text;
+    Window* w = Push(name, std::move(e), [](const Window& w) { return w.What == Kind::ComboBox && w.Editable; });
     // The edit field shows what was typed at once.
-    Record(FInput.back().Target).Text = e.Text;
-    return true;
+    if (w)
+        w->Text = typed;
+    return w;
 }
 
 // A close request reaches any form: its close button, Alt+F4, a pager.
@@ -352,35 +366,35 @@ bool SimBackend::Close(const std::string& name)
 
 bool SimBackend::Minimize(const std::string& name)
 {
-    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_MINIMIZE), ShowingForm))
+    Window* w = Push(name, Input(0, WM_SYSCOMMAND, SC_MINIMIZE), ShowingForm);
+    if (!w)
         return false;
-    Window& w = Record(FInput.back().Target);
-    w.Minimized = true;
-    Note("minimize " + w.Name + " by the window manager");
+    w->Minimized = true;
+    Note("minimize " + w->Name + " by the window manager");
     return true;
 }
 
 bool SimBackend::Restore(const std::string& name)
 {
-    if (!Push(name, Input(0, WM_SYSCOMMAND, SC_RESTORE),
-              [](const Window& w) { return w.What == Kind::Form && w.Visible && w.Minimized; }))
+    Window* w = Push(name, Input(0, WM_SYSCOMMAND, SC_RESTORE),
+                     [](const Window& w) { return w.What == Kind::Form && w.Visible && w.Minimized; });
+    if (!w)
         return false;
-    Window& w = Record(FInput.back().Target);
-    w.Minimized = false;
-    Raise(w.Handle);
-    Focus(w.Handle);
-    Note("restore " + w.Name + " by the window manager");
+    w->Minimized = false;
+    Raise(w->Handle);
+    Focus(w->Handle);
+    Note("restore " + w->Name + " by the window manager");
     return true;
 }
 
 bool SimBackend::Activate(const std::string& name)
 {
-    if (!Push(name, Input(0, WM_ACTIVATE, 1), ShowingForm))
+    const Window* w = Find(name);
+    if (!w || !ShowingForm(*w)) {
+        Note("no such input for " + name);
         return false;
-    const HWND form = FInput.back().Target;
-    // Only a disabled window's activation is news to the program.
-    if (Record(form).Enabled)
-        FInput.pop_back();
+    }
+    const HWND form = w->Handle;
     Raise(form);
     Focus(form);
     return true;
@@ -428,7 +442,29 @@ void SimBackend::Focus(HWND handle)
         FLastFocus[top] = handle;
     else if (const auto last = FLastFocus.find(handle); last != FLastFocus.end() && FWindows.contains(last->second))
         handle = last->second;
+    SetActive(TopLevelOf(handle));
     FFocus = handle;
+}
+
+// A form that becomes the active window, or stops being it, is told so,
+// as a window manager tells it.
+void SimBackend::SetActive(HWND top)
+{
+    const HWND was = TopLevelOf(FFocus);
+    if (top == was)
+        return;
+    for (const auto& [form, state] : {std::pair{was, WA_INACTIVE}, std::pair{top, WA_ACTIVE}})
+        if (const auto it = FWindows.find(form); it != FWindows.end() && it->second.What == Kind::Form)
+            Report(form, WM_ACTIVATE, state);
+}
+
+void SimBackend::DropKeyboard()
+{
+    SetActive(0);
+    FFocus = 0;
+    Note("the keyboard to no window");
+    if (FApplicationWindow != 0)
+        Report(FApplicationWindow, CN_NOACTIVEWINDOW);
 }
 
 const SimBackend::Window* SimBackend::ActiveWindow() const
@@ -441,7 +477,7 @@ bool SimBackend::Dismiss()
 {
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it) {
         if (it->second.What == Kind::MessageBox) {
-            FInput.push_back(Input(it->first, CN_DISMISSED));
+            Report(it->first, CN_DISMISSED);
             return true;
         }
     }
@@ -452,11 +488,11 @@ bool SimBackend::StartAgain()
 {
     if (FApplicationWindow == 0)
         return false;
-    FInput.push_back(Input(FApplicationWindow, CN_ACTIVATEREQUEST));
+    Report(FApplicationWindow, CN_ACTIVATEREQUEST);
     return true;
 }
 
-void SimBackend::EndSession() { FInput.push_back(Input(0, WM_QUIT)); }
+void SimBackend::EndSession() { Report(0, WM_QUIT); }
 
 void SimBackend::Note(const std::string& what) { FLog.push_back(Stamp(LocalMs()) + " " + what); }
 
@@ -559,7 +595,7 @@ bool SimBackend::ChooseMenuItem(int index)
     if (!menu || index < -1 || index >= static_cast<int>(menu->MenuItems.size()))
         return false;
     Record(menu->Handle).Visible = false;
-    FInput.push_back(Input(menu->Handle, CN_MENUCLOSED, static_cast<WPARAM>(index + 1)));
+    Report(menu->Handle, CN_MENUCLOSED, static_cast<WPARAM>(index + 1));
     return true;
 }
 
@@ -598,7 +634,7 @@ bool SimBackend::ChooseTrayMenuItem(int index, bool anyItem)
     if (menu == FTrayMenus.end() || index < 0 || index >= static_cast<int>(menu->second.size()) ||
         !(anyItem || menu->second[static_cast<size_t>(index)].Enabled))
         return false;
-    FInput.push_back(Input(key.first, CN_TRAYMENUCHOICE, key.second, index));
+    Report(key.first, CN_TRAYMENUCHOICE, key.second, index);
     return true;
 }
 
@@ -608,7 +644,7 @@ bool SimBackend::PushTray(std::initializer_list<UINT> mouseMessages)
         return false;
     const TrayIconData& icon = FTrayIcons.begin()->second;
     for (UINT mouse : mouseMessages)
-        FInput.push_back(Input(icon.Window, icon.CallbackMessage, icon.Id, static_cast<LPARAM>(mouse)));
+        Report(icon.Window, icon.CallbackMessage, icon.Id, static_cast<LPARAM>(mouse));
     return true;
 }
 

@@ -1,5 +1,16 @@
 // A simulated window system with a virtual clock, for tests.
 //
+// Implements: the whole contract, every capability (a way back to a
+// minimised window unless SetMinimizedWindowsReachable(false) says the
+// desktop has none); the tray host draws the menus handed to it.
+// Lacks: pixels, fonts (text is measured by a fixed rule) and sound (a beep
+// is counted).
+//
+// The clock counts UTC and shows it in a zone of the test's choosing
+// (SimZone: UTC itself unless given), summer time and its changes
+// included; scripted times are local times of that zone, each read at its
+// first showing.
+//
 // Windows are records of what a person would see: text as shown (with the
 // underlined accelerator), bounds, colour, font, visibility, enabled state,
 // items. The clock stands still while the program works and jumps when the
@@ -19,9 +30,10 @@
 // stay-on-top ones above the others, a window above the one it belongs to
 // (its owner) and in that one's band at least, and a window shown,
 // restored, activated or brought to the front on top of its band with the
-// windows it owns above it. The window manager's own moves (Minimize,
-// Restore, Activate) change the screen at once and are reported to the
-// program, as a window manager does. Reaching the stop time ends the run by throwing
+// windows it owns above it. Every minimise, restore and change of the
+// active window is reported to the program, the program's own included, as
+// a window manager reports them; the window manager's own moves (Minimize,
+// Restore, Activate, DropKeyboard) change the screen at once. Reaching the stop time ends the run by throwing
 // SimStop through the program's loops; steps still waiting then were never
 // run, which a test should treat as a failure (UnrunSteps).
 #pragma once
@@ -38,6 +50,25 @@
 namespace vcl {
 
 struct SimStop {};
+
+// A time zone of fixed rules: an offset, and the offsets it changes to,
+// each from an instant of UTC on (in order).
+class SimZone final : public TTimeZone {
+public:
+    struct Change {
+        TDateTime From;  // UTC
+        std::int64_t OffsetMs;
+    };
+    explicit SimZone(std::int64_t offsetMs = 0, std::vector<Change> changes = {})
+        : FOffsetMs(offsetMs), FChanges(std::move(changes))
+    {
+    }
+    std::int64_t GetUtcOffsetMs(TDateTime universal) const override;
+
+private:
+    std::int64_t FOffsetMs;
+    std::vector<Change> FChanges;
+};
 
 class SimBackend final : public Backend, public EventSource, public DesktopServices {
 public:
@@ -87,12 +118,15 @@ public:
         bool Accepted;
     };
 
-    // The clock starts at `start`; the primary screen has `screen` pixels.
-    explicit SimBackend(TDateTime start, TSize screen = {1024, 768});
+    // The clock starts at `start`, a local time of `zone`; the primary
+    // screen has `screen` pixels.
+    explicit SimBackend(TDateTime start, TSize screen = {1024, 768}, SimZone zone = SimZone());
 
     // --- script ---
     void At(TDateTime when, std::function<void()> step);
-    void StopAt(TDateTime when) { FStop = when.LocalMs() - FStart; }
+    // A step at an instant of UTC: also in an hour the local clock repeats.
+    void AtUniversal(TDateTime when, std::function<void()> step);
+    void StopAt(TDateTime when) { FStop = FZone.ToUniversalTime(when).LocalMs() - FStart; }
     // A time on the start's day (dayOffset days later).
     TDateTime Time(int hour, int minute, int second = 0, int ms = 0, int dayOffset = 0) const;
     // The wall clock jumps `ms` forward while the monotonic clock stands
@@ -119,6 +153,9 @@ public:
     bool Minimize(const std::string& name);
     bool Restore(const std::string& name);
     bool Activate(const std::string& name);
+    // The window manager gives the keyboard to no window, as one that
+    // falls back to none when the window that had it closes, and says so.
+    void DropKeyboard();
     bool Dismiss();  // answers the newest open message box
     // The session asks the program to end (logout, a signal).
     void EndSession();
@@ -165,7 +202,7 @@ public:
     std::vector<const Window*> MessageBoxes() const;
     // Every window that exists, controls, message boxes and menus included.
     std::size_t WindowCount() const { return FWindows.size(); }
-    TDateTime Clock() const { return TDateTime(FStart + FNow); }
+    TDateTime Clock() const { return FZone.ToLocalTime(TDateTime(FStart + FNow)); }
     // Effects in order, each "hh:mm:ss.zzz what".
     const std::vector<std::string>& Log() const { return FLog; }
     int BeepCount() const { return FBeeps; }
@@ -185,6 +222,10 @@ public:
     std::vector<std::string> Stacking() const;
 
     // --- Backend ---
+    bool HasCapability(Capability capability) const override
+    {
+        return capability == Capability::TrayHostsDrawMenus || FMinimizedWindowsReachable;
+    }
     EventSource& Events() override { return *this; }
     DesktopServices& Desktop() override { return *this; }
     std::unique_ptr<FormPeer> CreateForm(HWND handle, const std::string& name) override;
@@ -200,9 +241,10 @@ public:
     bool TakeListFolder() override;
 
     // --- EventSource ---
-    std::int64_t LocalMs() override { return FStart + FNow; }
+    std::int64_t UtcMs() override { return FStart + FNow; }
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override { return FZone.GetUtcOffsetMs(TDateTime(utcMs)); }
     std::int64_t MonotonicMs() override { return FNow; }
-    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
+    void Wait(std::optional<std::int64_t> deadline) override;
 
     // --- DesktopServices ---
     TSize ScreenSize() override { return FScreen; }
@@ -211,7 +253,6 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
-    bool MinimizedWindowsReachable() override { return FMinimizedWindowsReachable; }
     TSystemColors SystemColors() override { return FSystemColors; }
 
     // For the peers.
@@ -248,20 +289,23 @@ private:
         std::map<std::string, File, std::less<>> Files;
     };
 
-    bool Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
+    // Reports `event` for the window of that name if it takes it: that
+    // window, or null.
+    Window* Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
+    void SetActive(HWND top);
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
-    std::int64_t FStart;  // the wall clock when the monotonic one read 0
-    std::int64_t FStartDay;
+    SimZone FZone;
+    std::int64_t FStart;  // UTC when the monotonic clock read 0
+    std::int64_t FStartDay;  // the local midnight before the start
     std::int64_t FNow = 0;
     std::int64_t FStop = -1;
     TSize FScreen;
     std::map<HWND, Window> FWindows;
     std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> FScript;
     std::uint64_t FStepOrder = 0;
-    std::deque<InputEvent> FInput;
     std::vector<std::string> FLog;
     std::vector<HWND> FTabOrder;
     std::vector<HWND> FStack;  // top-level windows, bottom to top

@@ -1,5 +1,13 @@
 // The Win32 backend: the layer's windows as native Windows windows.
 //
+// Implements: the whole contract, with tooltips, the tab order, the
+// application's title (its hidden owner window's, which the taskbar
+// shows) and the taskbar's way back to a minimised window
+// (MinimizedWindowsReachable).
+// Lacks: menus for the tray host (a Windows shell never draws one: it
+// reports the right click and the program opens its own), and word of the
+// keyboard given to no window (Windows always keeps a foreground window).
+//
 // It is made of the event source (Win32Events.h: native dispatch on a
 // fiber of its own, so that the system's modal loops -- a pop-up menu, a
 // message box, a title bar dragged -- run inside Wait while the layer's
@@ -33,6 +41,10 @@ public:
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 
+    bool HasCapability(Capability capability) const override
+    {
+        return capability == Capability::MinimizedWindowsReachable;
+    }
     EventSource& Events() override;
     DesktopServices& Desktop() override;
     NotificationArea& Tray() override;

@@ -26,7 +26,6 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override;
     // The taskbar leads back to a minimised window.
-    bool MinimizedWindowsReachable() override { return true; }
     // The colours of the visual style the user chose.
     TSystemColors SystemColors() override;
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace vcl {
 namespace {
@@ -16,6 +15,13 @@ constexpr UINT_PTR DeadlineTimer = 1;
 constexpr UINT WM_RUNNATIVE = WM_APP + 1;
 const wchar_t* const PumpClass = L"TokotokoBellPump";
 
+// 100-nanosecond ticks since 1601-01-01, and milliseconds since 1970.
+constexpr std::int64_t TicksAt1970 = 116444736000000000LL;
+
+std::int64_t Ticks(const FILETIME& time)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
 
 }  // namespace
 
@@ -53,24 +59,27 @@ Win32EventSource::~Win32EventSource()
         ConvertFiberToThread();
 }
 
-std::int64_t Win32EventSource::LocalMs()
+std::int64_t Win32EventSource::UtcMs()
 {
-    FILETIME utc{}, local{};
+    FILETIME utc{};
     GetSystemTimeAsFileTime(&utc);
-    FileTimeToLocalFileTime(&utc, &local);
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
-    // 100-nanosecond ticks since 1601-01-01.
-    return (ticks - 116444736000000000LL) / 10000;
+    return (Ticks(utc) - TicksAt1970) / 10000;
+}
+
+std::int64_t Win32EventSource::UtcOffsetMs(std::int64_t utcMs)
+{
+    const std::uint64_t ticks = static_cast<std::uint64_t>(utcMs * 10000 + TicksAt1970);
+    const FILETIME utc{static_cast<::DWORD>(ticks), static_cast<::DWORD>(ticks >> 32)};
+    SYSTEMTIME universal{}, local{};
+    FILETIME shown{};
+    // The zone's rules for that date, summer time included.
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+        !SystemTimeToFileTime(&local, &shown))
+        return 0;
+    return (Ticks(shown) - Ticks(utc)) / 10000;
 }
 
 std::int64_t Win32EventSource::MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
-
-void Win32EventSource::Report(HWND target, UINT msg, WPARAM wParam, LPARAM lParam, AnsiString text)
-{
-    FQueue.push_back({target, msg, wParam, lParam, std::move(text)});
-    YieldIfReady();
-}
 
 void Win32EventSource::RunNative(std::function<void()> work)
 {
@@ -86,34 +95,25 @@ void Win32EventSource::YieldIfReady()
 {
     if (!OnNativeFiber())
         return;
-    if (!FQueue.empty() || (FDeadline && MonotonicMs() >= *FDeadline))
+    if (Reported() || (FDeadline && MonotonicMs() >= *FDeadline))
         SwitchToFiber(FLayerFiber);
 }
 
-std::optional<InputEvent> Win32EventSource::Wait(std::optional<std::int64_t> deadline)
+void Win32EventSource::Wait(std::optional<std::int64_t> deadline)
 {
-    for (;;) {
-        if (!FQueue.empty()) {
-            InputEvent event = std::move(FQueue.front());
-            FQueue.pop_front();
-            return event;
-        }
-        const std::int64_t now = MonotonicMs();
-        FDeadline = deadline;
-        // Once the deadline has come, only the input already there is
-        // taken before it: the native loop drains its queue and comes back.
-        FPolling = deadline && now >= *deadline;
-        if (deadline) {
-            const std::int64_t wait = std::clamp<std::int64_t>(*deadline - now, USER_TIMER_MINIMUM, 0x7FFFFFFF);
-            SetTimer(FPump, DeadlineTimer, static_cast<UINT>(wait), nullptr);
-        } else {
-            KillTimer(FPump, DeadlineTimer);
-        }
-        SwitchToFiber(FNativeFiber);
-        const bool polled = std::exchange(FPolling, false);
-        if (polled && FQueue.empty())
-            return std::nullopt;
+    const std::int64_t now = MonotonicMs();
+    FDeadline = deadline;
+    // Once the deadline has come, the native loop only drains its queue
+    // and comes back.
+    FPolling = deadline && now >= *deadline;
+    if (deadline) {
+        const std::int64_t wait = std::clamp<std::int64_t>(*deadline - now, USER_TIMER_MINIMUM, 0x7FFFFFFF);
+        SetTimer(FPump, DeadlineTimer, static_cast<UINT>(wait), nullptr);
+    } else {
+        KillTimer(FPump, DeadlineTimer);
     }
+    SwitchToFiber(FNativeFiber);
+    FPolling = false;
 }
 
 void CALLBACK Win32EventSource::NativeMain(void* self) { static_cast<Win32EventSource*>(self)->NativeLoop(); }
@@ -134,7 +134,7 @@ void Win32EventSource::NativeLoop()
             Report(0, WM_QUIT);
         else
             Dispatch(msg);
-        if (!FQueue.empty() || (!FPolling && FDeadline && MonotonicMs() >= *FDeadline))
+        if (Reported() || (!FPolling && FDeadline && MonotonicMs() >= *FDeadline))
             SwitchToFiber(FLayerFiber);
     }
 }

@@ -6,12 +6,11 @@
 // dispatched on the second, the native fiber, which may block in a modal
 // loop of the system's (TrackPopupMenu, a message box, a title bar
 // dragged) for as long as the user keeps it open. Window procedures only
-// append an InputEvent to a queue through Report(). Wait() hands out that
-// queue's front; when it is empty it sets a native timer for the layer's
-// deadline and switches to the native fiber, which switches back as soon
-// as an input is queued or that timer fires -- from its own loop or from
-// inside whichever modal loop is running -- and the next Wait resumes it
-// where it was. So the layer's handlers always run on the first fiber,
+// report into the layer's queue. Wait() sets a native timer for the
+// layer's deadline and switches to the native fiber, which switches back
+// as soon as something is reported or that timer fires -- from its own
+// loop or from inside whichever modal loop is running -- and the next Wait
+// resumes it where it was. So the layer's handlers always run on the first fiber,
 // from the layer's own loops, and its timers fire while a menu is open.
 //
 // What must run a modal loop (a pop-up menu, a message box) is only begun
@@ -40,13 +39,11 @@ public:
     Win32EventSource(const Win32EventSource&) = delete;
     Win32EventSource& operator=(const Win32EventSource&) = delete;
 
-    std::int64_t LocalMs() override;
+    std::int64_t UtcMs() override;
+    std::int64_t UtcOffsetMs(std::int64_t utcMs) override;
     std::int64_t MonotonicMs() override;
-    std::optional<InputEvent> Wait(std::optional<std::int64_t> deadline) override;
+    void Wait(std::optional<std::int64_t> deadline) override;
 
-    // What the user did, to be handed out by Wait(). On the native fiber,
-    // the layer hears of it at once, even from inside a modal loop.
-    void Report(HWND target, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, AnsiString text = {});
     // Runs `work` on the native fiber, from the loop that runs there.
     void RunNative(std::function<void()> work);
     // A hidden top-level window of the backend's own, which every native
@@ -63,6 +60,11 @@ public:
     std::int64_t KeyDownAt() const { return FKeyDownAt; }
     void ClickReported() { FPressedBy = ClickByPointer; }
 
+protected:
+    // On the native fiber, the layer hears of a report at once, even from
+    // inside a modal loop.
+    void Reporting() override { YieldIfReady(); }
+
 private:
     static void CALLBACK NativeMain(void* self);
     static LRESULT CALLBACK PumpProc(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -76,10 +78,9 @@ private:
     void* FNativeFiber = nullptr;
     bool FConvertedThread = false;
     ::HWND FPump = nullptr;
-    std::deque<InputEvent> FQueue;
     std::deque<std::function<void()>> FNativeWork;
     std::optional<std::int64_t> FDeadline;
-    // The layer asked only for input that is already there.
+    // The layer asked the native loop only for what it already holds.
     bool FPolling = false;
     std::vector<PumpHandler> FPumpHandlers;
     WPARAM FPressedBy = ClickByPointer;

@@ -227,10 +227,10 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
             // the deactivation is over.
             if (!lParam && GetForegroundWindow() == FWindow)
                 PostMessageW(FWindow, WM_TAKEBACKACTIVATION, 0, 0);
+            Report(WM_ACTIVATE, WA_INACTIVE);
             break;
         }
-        if (const bool asked = std::exchange(FActivationAsked, false); !asked && !IsWindowEnabled(FWindow))
-            Report(WM_ACTIVATE, 1);
+        Report(WM_ACTIVATE, WA_ACTIVE);
         break;
     case WM_TAKEBACKACTIVATION:
         if (!GetActiveWindow() && !GetForegroundWindow() && IsWindowVisible(FWindow) && IsWindowEnabled(FWindow))
@@ -272,7 +272,6 @@ void Win32FormPeer::SetBounds(const TRect& r)
 
 void Win32FormPeer::Show()
 {
-    const bool wasVisible = IsWindowVisible(FWindow) && !IsIconic(FWindow);
     if (!FShownOnce && FStyle.CenterOnScreen && !FStyle.Maximized) {
         RECT frame{};
         GetWindowRect(FWindow, &frame);
@@ -281,8 +280,6 @@ void Win32FormPeer::Show()
                      (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     FShownOnce = true;
-    if (!wasVisible)
-        FActivationAsked = true;  // a window system activates a window it shows
     ShowWindow(FWindow, FStyle.Maximized && FStyle.Border ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     if (FStyle.Maximized && !FStyle.Border)
         ApplyGeometry();
@@ -301,12 +298,9 @@ void Win32FormPeer::SetVisible(bool visible)
 
 void Win32FormPeer::SetFocus()
 {
-    FActivationAsked = GetActiveWindow() != FWindow;
     SetWindowPos(FWindow, ZOrderTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetForegroundWindow(FWindow);
     SetActiveWindow(FWindow);
-    if (FActivationAsked && GetActiveWindow() == FWindow)
-        FActivationAsked = false;
 }
 
 // The window with the taskbar's button is minimised; the others leave the

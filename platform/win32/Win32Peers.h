@@ -181,9 +181,6 @@ private:
     bool FMinimized = false;
     bool FHiddenByMinimize = false;  // minimised without a taskbar button of its own
     bool FShownOnce = false;
-    // The layer asked for the window's activation (a show, a focus call)
-    // and it has not come yet: that one is no news to the layer.
-    bool FActivationAsked = false;
     ::HWND FFocused = nullptr;
 };
 

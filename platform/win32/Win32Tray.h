@@ -31,7 +31,6 @@ public:
 
     bool Notify(TrayCommand command, const TrayIconData& icon) override;
     bool HostPresent() override { return true; }
-    void SetMenu(HWND, UINT, const std::vector<MenuItemData>&) override {}
 
     // The icons the shell holds, in the order they were added: the layer's
     // record and the id the shell knows it by.

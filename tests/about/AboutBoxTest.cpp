@@ -69,8 +69,9 @@ TEST_F(About, BothWaysInOpenTheSameBoxAndItsButtonClosesIt)
     Step(T(7, 30, 5), [&] { OpenFromTheMenu(); });
     Step(T(7, 30, 6), [&] {
         CheckTheBox("Form3");
-        // Over the main window also while that is in the tray.
-        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
+        // Over no window while the main window is in the tray: a window
+        // manager may bring a dialog's owner back with it.
+        EXPECT_EQ(Sim.Get("Form3").Owner, 0u);
         EXPECT_TRUE(Sim.Close("Form3"));
     });
     Step(T(7, 30, 7), [&] {

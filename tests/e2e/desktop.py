@@ -103,10 +103,21 @@ print(json.dumps(found))
 """
 
 
+# The window managers a desktop can run, and how each is started.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
+    "kwin_x11": ["kwin_x11", "--replace"],
+}
+
+
 class Desktop:
-    def __init__(self, width=1024, height=768, tray="xembed"):
+    def __init__(self, width=1024, height=768, tray="xembed", wm="openbox"):
         if tray not in ("xembed", "sni", None):
             raise ValueError(f"unknown tray host {tray!r}")
+        if wm not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {wm!r}")
+        self.wm = wm
         self.width, self.height = width, height
         self.tray = tray
         self.procs = []
@@ -153,12 +164,14 @@ class Desktop:
         self.menus_log = os.path.join(self.runtime, "menus.jsonl")
         self.spawn(["/usr/bin/python3", "-c", MENU_LISTENER, self.menus_log])
         self.wait_for(lambda: os.path.exists(self.menus_log), "the menu listener on the accessibility bus")
-        self.spawn(["openbox", "--sm-disable"])
+        self.spawn(WINDOW_MANAGERS[self.wm], env=dict(self.env, QT_QPA_PLATFORM="xcb"))
         # openbox publishes its client list at the end of its start-up. A
         # tray host started earlier has been seen to leave its panel
-        # unmanaged at 0,0, over the corner of a full-screen window.
-        self.wait_for(lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root", "_NET_CLIENT_LIST"]),
-                      "the window manager")
+        # unmanaged at 0,0, over the corner of a full-screen window. The
+        # others publish it only once they manage a window: their check
+        # window says they are up.
+        ready = "_NET_CLIENT_LIST(WINDOW)" if self.wm == "openbox" else "_NET_SUPPORTING_WM_CHECK(WINDOW)"
+        self.wait_for(lambda: ready in self.run(["xprop", "-root", ready.split("(")[0]]), "the window manager")
         self.start_tray()
         return self
 

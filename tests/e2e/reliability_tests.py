@@ -6,6 +6,7 @@ run-desktop-tests, whose first argument is the program under test.
 The clock is faked inside the program itself (Desktop.spawn), so that the
 signals sent to the process started reach the program."""
 
+import calendar
 import glob
 import os
 import re
@@ -31,6 +32,29 @@ CALL = re.compile(r"^(\w+)\((.*)\)\s+=\s+(-?\d+)")
 # semaphores, and a thread's name in /proc.
 NOT_FILES = re.compile(r"/dev/shm/(sem\.)?faketime_\w+|/dev/shm/sem\.\w{6}"
                        r"|/proc/(self|thread-self|\d+)(/task/\d+)?/comm")
+
+
+# Connects to the one-copy socket (argv[1]) again and again for argv[2]
+# seconds, and prints how often it did.
+FLOOD = """
+import socket, sys, time
+end = time.monotonic() + float(sys.argv[2])
+count = 0
+while time.monotonic() < end:
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.connect(sys.argv[1])
+        count += 1
+    except OSError:
+        pass
+    s.close()
+print(count)
+"""
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:")) / 1024
 
 
 def session_signals_default():
@@ -143,6 +167,94 @@ class ReliabilityOnDesktop(unittest.TestCase):
         self.set_clock("2026-12-17 07:20:00")
         d.wait_for(lambda: "バスはでてしまいました" in d.accessible_texts(), "the departure reported after the sleep")
 
+    def test_woken_inside_the_countdown_the_alert_opens_with_the_minutes_left(self):
+        d = self.desktop
+        self.start_with_clock("2026-12-15 07:30:00")
+        self.hide_to_tray()
+        # Asleep from 07:30 to 07:38, over the notice minute.
+        self.set_clock("2026-12-15 07:38:00")
+        self.wait_alert()
+        d.wait_for(lambda: "あと7分でバスがでるよ" in d.accessible_texts(), "the minutes truly left")
+
+    # The nights summer time begins and ends, in the zone of the program's
+    # own TZ; the clock is set as an offset from the real one, since a wall
+    # time of the hour that repeats names two instants.
+
+    def start_in_zone(self, zone, utc):
+        self.clock = os.path.join(self.dir, "clock")
+        self.set_clock_utc(utc)
+        return self.desktop.spawn_with_clock_file([PROGRAM], self.clock, cwd=self.dir, stderr=subprocess.PIPE,
+                                                  env=dict(self.desktop.env, TZ=zone),
+                                                  preexec_fn=session_signals_default)
+
+    def set_clock_utc(self, utc):
+        """The clock to `utc` ("2027-10-31 00:19:50"), running on from there."""
+        target = calendar.timegm(time.strptime(utc, "%Y-%m-%d %H:%M:%S"))
+        with open(self.clock + ".new", "w") as f:
+            f.write("%+d\n" % round(target - time.time()))
+        os.replace(self.clock + ".new", self.clock)
+
+    def test_the_spring_night_counts_real_minutes_over_the_skipped_hour(self):
+        d = self.desktop
+        self.write("time.dat", b"03:05\r\n")
+        self.start_in_zone("Europe/Berlin", "2027-03-28 00:54:50")  # 01:54:50 CET
+        self.wait_alert()
+        d.wait_for(lambda: "あと10分でバスがでるよ" in d.accessible_texts(), "ten real minutes before 03:05 CEST")
+        self.assertIn("現在01:55です", d.accessible_texts())
+        self.set_clock_utc("2027-03-28 00:59:50")
+        d.wait_for(lambda: "あと5分でバスがでるよ" in d.accessible_texts() and "現在03:00です" in d.accessible_texts(),
+                   "five minutes left at 03:00 CEST")
+
+    def test_the_autumn_night_alerts_an_answered_departure_once(self):
+        d = self.desktop
+        for zone, departure, first_notice, again, next_day in (
+                ("Europe/Berlin", b"02:30", "2027-10-31 00:19:50", "2027-10-31 01:19:50", "2027-11-01 01:19:50"),
+                ("America/New_York", b"01:30", "2027-11-07 05:19:50", "2027-11-07 06:19:50", "2027-11-08 06:19:50")):
+            with self.subTest(zone):
+                self.write("time.dat", departure + b"\r\n")
+                proc = self.start_in_zone(zone, first_notice)
+                self.wait_alert()
+                d.wait_for(lambda: "あと10分でバスがでるよ" in d.accessible_texts(), "the alert in summer time")
+                time.sleep(1.2)
+                d.key_to_modal("Return")
+                d.wait_for(lambda: not d.window("時間だよ"), "the alert to close")
+                # The clock repeats the hour: the notice minute shows again.
+                self.set_clock_utc(again)
+                shown = "現在%s:20です" % departure[:2].decode()
+                d.wait_for(lambda: shown in d.accessible_texts(), "the repeated notice minute")
+                time.sleep(3.5)
+                self.assertIsNone(d.window("時間だよ"))
+                # The next day's comes as ever.
+                self.set_clock_utc(next_day)
+                self.wait_alert()
+                proc.terminate()
+                self.assertEqual(proc.wait(15), 0)
+                d.wait_for(lambda: not d.window("とことこべる"), "the windows to go")
+
+    def test_a_flood_of_starts_delays_no_alert(self):
+        d = self.desktop
+        proc = self.start_with_clock("2026-12-15 07:34:40")
+        self.hide_to_tray()
+        socket_path = next(os.path.join(d.runtime, e) for e in os.listdir(d.runtime) if e.endswith(".socket"))
+        # Another program of the user connecting as fast as it can.
+        flood = subprocess.Popen([sys.executable, "-c", FLOOD, socket_path, "12"], stdout=subprocess.PIPE, text=True)
+        try:
+            time.sleep(2)
+            before = resident_mib(proc.pid)
+            self.set_clock("2026-12-15 07:35:00")
+            # The tick after the notice minute comes within three seconds.
+            d.wait_for(lambda: d.window("時間だよ"), "the alert during the flood", timeout=8)
+            self.assertIsNone(flood.poll(), "the flood ended before the alert opened")
+            flood.wait(30)
+            connections = int(flood.stdout.read())
+            self.assertGreater(connections, 20000)
+            self.assertLess(resident_mib(proc.pid) - before, 30)
+            self.assertIn("あと10分でバスがでるよ", d.accessible_texts())
+        finally:
+            if flood.poll() is None:
+                flood.kill()
+                flood.wait()
+
     def test_a_key_typed_as_the_alert_opens_does_not_answer_it(self):
         d = self.desktop
         self.start_with_clock("2026-12-15 07:34:50")
@@ -230,12 +342,13 @@ class ReliabilityOnDesktop(unittest.TestCase):
                 self.assertEqual(proc.wait(15), 0)
                 self.desktop.wait_for(lambda: not self.desktop.window("とことこべる"), "the window to go")
 
-    def test_a_lost_display_ends_it_with_one_line(self):
+    def test_a_lost_display_ends_it_with_one_line_and_leaves_nothing(self):
         proc = self.start("@2026-12-15 07:34:58")
         self.wait_alert()
         self.desktop.procs[0].kill()  # Xvfb
         self.assertNotEqual(proc.wait(15), 0)
         self.assertOneLine(proc.stderr.read().decode(errors="replace"))
+        self.assertEqual([e for e in os.listdir(self.desktop.runtime) if e.startswith("tokotoko-bell-")], [])
 
     def test_an_unreachable_display_is_said_in_one_line(self):
         number = next(n for n in range(999, 2000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))

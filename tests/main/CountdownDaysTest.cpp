@@ -542,3 +542,179 @@ TEST_F(Days, AYearOfAlertsEachAcknowledgedAtAnotherMoment)
 }
 
 }  // namespace
+
+// The clock passes over the notice minute between two ticks: the first
+// tick after it opens the alert with the minutes truly left, if the
+// departure is still ahead. Choosing a time inside the countdown, or the
+// clock set back into it, opens nothing.
+TEST_F(Days, ANoticeMinuteThePassedUnseenOpensTheAlertAtTheNextTick)
+{
+    struct Case {
+        const char* name;
+        std::array<int, 3> from;  // hour, minute, second: where the clock leaves
+        std::array<int, 4> to;    // and where it comes to (hour, minute, second, day)
+        const char* shown;        // the alert's text after it, or "" for none
+    } cases[] = {
+        {"asleep from 07:30 to 07:38", {7, 30, 1}, {7, 38, 0, 0}, "あと7分でバスがでるよ"},
+        {"the clock set forward over the notice minute", {7, 34, 30}, {7, 36, 10, 0}, "あと9分でバスがでるよ"},
+        {"a night's sleep that ends at 07:38", {22, 0, 1}, {7, 38, 0, 1}, "あと7分でバスがでるよ"},
+        {"woken one minute before", {7, 30, 1}, {7, 44, 30, 0}, "あと1分でバスがでるよ"},
+        {"woken in the departure minute: gone", {7, 30, 1}, {7, 45, 10, 0}, ""},
+        {"woken after the departure", {7, 30, 1}, {7, 50, 0, 0}, ""},
+        {"the clock set back into the countdown", {7, 50, 1}, {7, 40, 0, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program.emplace(testing_support::At(c.from[0], c.from[1], c.from[2] - 1));
+        Program->WriteFile("time.dat", "07:45\r\n");
+        Program->WriteFile("trans.dat", Bus + "\r\n");
+        const auto [fh, fm, fs] = c.from;
+        Step(T(fh, fm, fs, 100), [&] {
+            EXPECT_FALSE(AlertOpen());
+            const auto [hour, minute, second, day] = c.to;
+            JumpTo(T(hour, minute, second, 0, day));
+            Step(T(hour, minute, second + 3, 100, day), [&] {
+                EXPECT_EQ(AlertText(), c.shown);
+                EXPECT_EQ(QuestionBeeps(), *c.shown ? 1 : 0);
+                StopAt(Sim().Clock());
+            });
+        });
+        Run(T(fh, fm, fs + 30));
+        Program.reset();
+    }
+}
+
+TEST_F(Days, ChoosingATimeInsideTheCountdownOpensNothing)
+{
+    Start(7, 36, 0, "07:45");
+    Program->WriteFile("time.dat", "07:45\r\n07:41\r\n");
+    Step(T(7, 38, 0, 0), [&] { EXPECT_TRUE(Sim().Choose("Form1.ComboBox1", 1)); });
+    Step(T(7, 38, 10, 0), [&] { EXPECT_TRUE(Sim().Choose("Form1.ComboBox1", 0)); });
+    Run(T(7, 44, 0));
+    EXPECT_FALSE(AlertOpen());
+    EXPECT_EQ(QuestionBeeps(), 0);
+}
+
+// Answered in its countdown, then asleep until inside the next day's: the
+// first tick re-arms the alarm for that day and opens its alert.
+TEST_F(Days, AnsweredThenAsleepIntoTheNextDaysCountdownOpensItsAlert)
+{
+    Start(7, 30, 0, "07:45");
+    Step(T(7, 35, 10), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+    Step(T(7, 36), [&] {
+        EXPECT_EQ(AlarmArmed, 0);
+        JumpTo(T(7, 40, 0, 0, 1));
+        Step(T(7, 40, 3, 100, 1), [&] {
+            EXPECT_EQ(AlertText(), "あと5分でバスがでるよ");
+            EXPECT_EQ(QuestionBeeps(), 2);
+            StopAt(Sim().Clock());
+        });
+    });
+    Run(T(8, 0));
+}
+
+// The nights the clocks change, in two zones: the alert opens the notice
+// time before the departure in real minutes, counts real minutes down,
+// and a departure answered stays answered when the clock repeats its hour.
+class ClockChangeNights : public Days {
+protected:
+    void StartIn(vcl::SimZone zone, vcl::TDateTime start, const std::string& departure)
+    {
+        Program.emplace(start, vcl::TSize{1024, 768}, std::move(zone));
+        Program->WriteFile("time.dat", departure + "\r\n");
+        Program->WriteFile("trans.dat", Bus + "\r\n");
+    }
+    static vcl::TDateTime Utc(int month, int day, int hour, int minute, int second = 0)
+    {
+        return vcl::TDateTime::Encode(2027, month, day, hour, minute, second);
+    }
+    static vcl::TDateTime Local(int month, int day, int hour, int minute, int second = 0)
+    {
+        return Utc(month, day, hour, minute, second);  // a wall time, read in the zone
+    }
+    // Each text the alert showed, with the local time it first showed it,
+    // looked at every half minute from fromUtc to untilUtc.
+    std::vector<std::string> Alerts;
+    std::string LastText;
+    void Watch(vcl::TDateTime fromUtc, vcl::TDateTime untilUtc)
+    {
+        for (std::int64_t at = fromUtc.LocalMs() + 3500; at < untilUtc.LocalMs(); at += 30'000)
+            Sim().AtUniversal(vcl::TDateTime(at), [&] {
+                if (Alerts.empty() || AlertText() != LastText)
+                    Alerts.push_back(AlertText() + " " + vcl::FormatDateTime("hh:nn", Now()).Bytes());
+                LastText = AlertText();
+            });
+    }
+};
+
+TEST_F(ClockChangeNights, SpringForwardTheAlertOpensTheNoticeTimeBeforeInRealMinutes)
+{
+    struct Case {
+        const char* zone;
+        vcl::SimZone rules;
+        int day;
+        vcl::TDateTime noticeUtc;  // ten real minutes before the departure: 01:55 local
+    } cases[] = {
+        {"Europe/Berlin", testing_support::Berlin2027(), 28, Utc(3, 28, 0, 55)},
+        {"America/New_York", testing_support::NewYork2027(), 14, Utc(3, 14, 6, 55)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        Alerts.clear();
+        LastText.clear();
+        StartIn(c.rules, Local(3, c.day, 1, 50), "03:05");
+        Watch(vcl::TDateTime(c.noticeUtc.LocalMs() - 5 * 60'000), vcl::TDateTime(c.noticeUtc.LocalMs() + 11 * 60'000));
+        Run(Local(3, c.day, 3, 7));
+        EXPECT_EQ(Alerts, (std::vector<std::string>{
+                              " 01:50", "あと10分でバスがでるよ 01:55", "あと9分でバスがでるよ 01:56",
+                              "あと8分でバスがでるよ 01:57", "あと7分でバスがでるよ 01:58", "あと6分でバスがでるよ 01:59",
+                              "あと5分でバスがでるよ 03:00", "あと4分でバスがでるよ 03:01", "あと3分でバスがでるよ 03:02",
+                              "あと2分でバスがでるよ 03:03", "あと1分でバスがでるよ 03:04", "バスはでてしまいました 03:05"}));
+        EXPECT_EQ(QuestionBeeps(), 1);
+        Program.reset();
+    }
+}
+
+TEST_F(ClockChangeNights, FallBackADepartureAnsweredStaysAnsweredWhenTheClockRepeatsIt)
+{
+    struct Case {
+        const char* zone;
+        vcl::SimZone rules;
+        std::string departure;
+        vcl::TDateTime firstNoticeUtc;  // its notice minute in summer time
+        std::int64_t answerAfterMs;     // from then
+    } cases[] = {
+        {"Europe/Berlin, answered in the countdown", testing_support::Berlin2027(), "02:30", Utc(10, 31, 0, 20),
+         65'000},
+        {"Europe/Berlin, answered after the departure", testing_support::Berlin2027(), "02:30", Utc(10, 31, 0, 20),
+         15 * 60'000},
+        {"America/New_York, answered in the countdown", testing_support::NewYork2027(), "01:30", Utc(11, 7, 5, 20),
+         65'000},
+        {"America/New_York, answered after the departure", testing_support::NewYork2027(), "01:30",
+         Utc(11, 7, 5, 20), 15 * 60'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const std::int64_t notice = c.firstNoticeUtc.LocalMs();
+        StartIn(c.rules, vcl::TDateTime(c.rules.ToLocalTime(c.firstNoticeUtc).LocalMs() - 5 * 60'000), c.departure);
+        Sim().AtUniversal(vcl::TDateTime(notice + 1000), [&] {
+            EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+        });
+        Sim().AtUniversal(vcl::TDateTime(notice + c.answerAfterMs), [&] { EXPECT_TRUE(Sim().Click("Form2.Button1")); });
+        // The hour again, and the day after: its notice minute comes once.
+        const std::int64_t Hour = 3'600'000, Day = 24 * Hour;
+        Sim().AtUniversal(vcl::TDateTime(notice + Hour + 1000), [&] {
+            EXPECT_FALSE(AlertOpen());
+            EXPECT_EQ(vcl::FormatDateTime("hh:nn", Now()).Bytes(),
+                      vcl::FormatDateTime("hh:nn", c.rules.ToLocalTime(vcl::TDateTime(notice))).Bytes());
+        });
+        Sim().AtUniversal(vcl::TDateTime(notice + Hour + Day - 1000), [&] { EXPECT_FALSE(AlertOpen()); });
+        Sim().AtUniversal(vcl::TDateTime(notice + Hour + Day + 3100), [&] {
+            EXPECT_EQ(AlertText(), "あと10分でバスがでるよ");
+            StopAt(Sim().Clock());
+        });
+        Run(vcl::TDateTime(c.rules.ToLocalTime(vcl::TDateTime(notice + Hour + Day)).LocalMs() + 60'000));
+        EXPECT_EQ(QuestionBeeps(), 2);
+        Program.reset();
+    }
+}

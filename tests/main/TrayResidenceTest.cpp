@@ -328,4 +328,70 @@ TEST_F(Residing, AnotherStartBringsItBackToTheFrontInEveryState)
     Program.RunUntil(T(7, 35, 5));
 }
 
+// A burst of starts in each of the program's loops -- the main loop in the
+// tray, the tray menu's, the about box's over the alert, the alert's --
+// brings it to the front once, then four times a second while it goes on;
+// the alert keeps flashing and counting meanwhile.
+TEST_F(Residing, ABurstOfStartsIsOneActivationInEveryLoop)
+{
+    const auto activations = [&] {
+        int sum = 0;
+        for (const char* form : {"Form1", "Form2", "Form3"})
+            if (const auto* w = Sim.Find(form))
+                sum += w->Activations;
+        return sum;
+    };
+    // What one start does, alone.
+    auto one = std::make_shared<int>();
+    Step(T(7, 30, 2), [&, one] {
+        *one = activations();
+        EXPECT_TRUE(Sim.StartAgain());
+    });
+    Step(T(7, 30, 3), [&, one] {
+        *one = activations() - *one;
+        EXPECT_GT(*one, 0);
+        HideToTray();
+    });
+    struct Loop {
+        const char* name;
+        vcl::TDateTime at;
+        std::function<void()> open, close;
+    } loops[] = {
+        {"the main loop, in the tray", T(7, 30, 10), [] {}, [&] { HideToTray(); }},
+        {"the tray menu's", T(7, 31, 10), [&] { EXPECT_TRUE(Sim.ClickTrayIcon(Mouse::Right)); },
+         [&] {
+             EXPECT_TRUE(Sim.ChooseMenuItem(-1));
+             HideToTray();
+         }},
+        {"the about box's over the alert", T(7, 35, 10), [&] { EXPECT_TRUE(Sim.DoubleClickTrayIcon()); },
+         [&] { EXPECT_TRUE(Sim.Click("Form3.Button1")); }},
+        {"the alert's", T(7, 36, 10), [] {}, [] {}},
+    };
+    for (const Loop& loop : loops) {
+        auto before = std::make_shared<int>();
+        auto flashes = std::make_shared<int>();
+        Step(vcl::TDateTime(loop.at.LocalMs() - 5000), loop.open);
+        Step(loop.at, [&, before, flashes] {
+            *before = activations();
+            if (const auto* alert = Sim.Find("Form2"))
+                *flashes = alert->ColorChanges;
+            for (int i = 0; i < 10000; ++i)
+                EXPECT_TRUE(Sim.StartAgain());
+        });
+        for (int ms = 10; ms < 1000; ms += 10)
+            Step(vcl::TDateTime(loop.at.LocalMs() + ms), [&] { EXPECT_TRUE(Sim.StartAgain()); });
+        Step(vcl::TDateTime(loop.at.LocalMs() + 2000), [&, before, flashes, one] {
+            SCOPED_TRACE(loop.name);
+            // At 0, 0.25, 0.5, 0.75 and 1 s.
+            EXPECT_EQ(activations() - *before, 5 * *one);
+            if (const auto* alert = Sim.Find("Form2")) {
+                EXPECT_GE(alert->ColorChanges - *flashes, 3);
+            }
+            loop.close();
+        });
+    }
+    Step(T(7, 37, 3), [&] { EXPECT_EQ(Sim.Text("Form2.Label1"), "あと8分でバスがでるよ"); });
+    Program.RunUntil(T(7, 37, 4));
+}
+
 }  // namespace

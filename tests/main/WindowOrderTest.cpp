@@ -94,6 +94,49 @@ TEST_F(WindowOrder, AnAboutBoxOpensAboveTheAlertAndHandsTheKeyboardBack)
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
 }
 
+// A window manager that gives the keyboard to no window when the window
+// that had it closes (openbox, after another program's window over the
+// alert, or the about box, has gone) leaves no window of the stay-on-top
+// band deaf: the alert, or the box over it, takes the keyboard back. The
+// main window alone does not take it.
+TEST_F(WindowOrder, TheKeyboardGivenToNoWindowComesBackToTheAlertAndItsBox)
+{
+    Step(T(7, 34, 0), [&] {
+        ExpectKeyboardOn("Form1");
+        Sim.DropKeyboard();
+    });
+    Step(T(7, 34, 1), [&] {
+        EXPECT_EQ(Active(), "");
+        EXPECT_EQ(Sim.Get("Form1").Activations, 1);
+    });
+    Step(T(7, 35, 10), [&] {
+        ExpectKeyboardOn("Form2");
+        Sim.DropKeyboard();
+    });
+    Step(T(7, 35, 11), [&] {
+        ExpectKeyboardOn("Form2");
+        OpenAbout();
+    });
+    Step(T(7, 35, 12), [&] {
+        ExpectKeyboardOn("Form3");
+        Sim.DropKeyboard();
+    });
+    Step(T(7, 35, 13), [&] {
+        ExpectKeyboardOn("Form3");
+        EXPECT_TRUE(Sim.Close("Form3"));
+        // The box's window goes, and the window manager gives the keyboard
+        // to none before the alert's activation comes.
+        Sim.DropKeyboard();
+    });
+    Step(T(7, 35, 14), [&] {
+        ExpectKeyboardOn("Form2");
+        EXPECT_TRUE(Sim.PressKey("Form2.Button1"));
+    });
+    Step(T(7, 35, 15), [&] { EXPECT_EQ(Sim.Find("Form2"), nullptr); });
+    Program.RunUntil(T(7, 35, 16));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
 // The alert opens over an about box: it stands above the box, and the box
 // comes back above the main window, with the keyboard, after a restore.
 TEST_F(WindowOrder, AnAlertOpensAboveAnAboutBoxWhichComesBackWithTheWindow)
@@ -132,13 +175,16 @@ TEST_F(WindowOrder, RestoringFromTheTrayKeepsTheModalBoxOnTop)
     Step(T(7, 30, 2), [&] { OpenAbout(); });
     Step(T(7, 30, 3), [&] {
         EXPECT_EQ(Sim.Stacking(), Names{"Form3"});
-        // Opened over nothing on the screen, it belongs to the main window,
-        // and stays above it when that comes back.
-        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
+        // Opened over nothing on the screen, it belongs to no window while
+        // the main window is in the tray (a window manager may bring a
+        // dialog's owner back with it), and to the main window as that
+        // comes back, above it.
+        EXPECT_EQ(Sim.Get("Form3").Owner, 0u);
         ExpectKeyboardOn("Form3");
         EXPECT_TRUE(Sim.ClickTrayIcon());
     });
     Step(T(7, 30, 4), [&] {
+        EXPECT_EQ(Sim.Get("Form3").Owner, Sim.Get("Form1").Handle);
         EXPECT_EQ(Sim.Stacking(), (Names{"Form1", "Form3"}));
         EXPECT_TRUE(Sim.Get("Form1").InTaskbar);
         ExpectKeyboardOn("Form3");

@@ -6,48 +6,8 @@
 //
 //     INSTANTIATE_TYPED_TEST_SUITE_P(Sim, BackendConformance, SimHarness);
 //
-// A harness is default-constructible and has:
-//     vcl::Backend& Backend();
-//     bool Click(name), Type(name, utf8), Close(name): the person's input
-//         to the window of that name; false if there is no such window;
-//     std::string Text(name): the text shown, accelerators resolved (UTF-8);
-//     bool Shown(name), Enabled(name), Focused(name): what the screen shows;
-//     bool Minimized(form), Active(form): minimised; the window with the
-//         keyboard;
-//     bool Above(upper, lower): form `upper` stands above form `lower`;
-//     bool Minimize(form), Restore(form): the window manager's own moves,
-//         as from a title-bar button or a taskbar.
-//     std::vector<std::string> TrayMenu(): the items of the menu handed for
-//         the tray, as a host that draws it reads them ("About(B)", a
-//         disabled one with " disabled" after it); ChooseTrayMenuItem(index):
-//         that host's choice of an enabled item; false if there is none.
-//     bool Choose(name, index): the person picks the item of a combo box's
-//         list; false if there is no such combo box or item.
-//     bool ClickTrayIcon(TrayClick): the person's click on the tray's first
-//         icon, as the shell sees it; false if there is no icon.
-//     std::vector<std::string> TrayIcons(): the tips of the icons in the tray.
-//     bool SetTrayHost(present): a tray host starts or ends; false if the
-//         harness cannot play one (the test is then skipped).
-//     std::vector<std::string> Menu(): the items of the open pop-up menu, as
-//         TrayMenu gives them; ChooseMenuItem(index): the person's click on
-//         an item, or -1: the menu dismissed (Escape); false if none is open.
-//     std::vector<std::string> MessageBox(): the open message box's caption
-//         and text; DismissMessageBox(): its button pressed; a box is the
-//         window "MessageBox" to Above.
-//     bool Activate(form): the window manager activates the form (a click
-//         on it), raising it; the form is active when it returns.
-//     bool EndSession(): the session asks the program to end.
-//     bool StartAgain(): the program started again in the current folder;
-//         true when that start found this copy there and told it.
-//     bool HoldFolderElsewhere(): another copy takes the current folder.
-//     TRect Pixels(name): a form's client area (at 0, 0) or a control's
-//         place in its parent's, in the screen's own pixels;
-//         double PixelsPerUnit(name): how many of them the window's screen
-//         has for a unit of the layer (a pixel of a 96-dpi screen).
-// A harness whose window system's tray hosts never draw an icon's menu
-// (a Windows shell reports the right click, and the program opens its
-// own) says so with `static constexpr bool TrayHostsDrawMenus = false;`;
-// TrayMenu and ChooseTrayMenuItem are then never called.
+// A harness is a type the concept ConformanceHarness below admits; the
+// compiler checks it, and each requirement says what it must do.
 #pragma once
 
 #include "platform/Application.h"
@@ -58,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -70,15 +31,74 @@ using namespace vcl;
 
 enum class TrayClick { Left, Double, Right };
 
-template <class Harness>
-constexpr bool TrayHostsDrawMenus()
-{
-    if constexpr (requires { Harness::TrayHostsDrawMenus; })
-        return Harness::TrayHostsDrawMenus;
-    return true;
-}
+// What a harness is: default-constructible, and able to do all of this.
+template <class H>
+concept ConformanceHarness = std::default_initializable<H> &&
+    requires(H h, const std::string& name, const std::string& other, int index, TrayClick click, bool present) {
+        // The backend under test.
+        { h.Backend() } -> std::same_as<vcl::Backend&>;
+        // The person's input to the window of that name; false if there is
+        // no such window.
+        { h.Click(name) } -> std::same_as<bool>;
+        { h.Type(name, other) } -> std::same_as<bool>;  // UTF-8
+        { h.Close(name) } -> std::same_as<bool>;
+        // The person picks the item of a combo box's list; false if there is
+        // no such combo box or item.
+        { h.Choose(name, index) } -> std::same_as<bool>;
+        // What the screen shows: the text, accelerators resolved (UTF-8);
+        // shown, enabled, focused; a form minimised, or the window with the
+        // keyboard; form `name` standing above form `other`.
+        { h.Text(name) } -> std::same_as<std::string>;
+        { h.Shown(name) } -> std::same_as<bool>;
+        { h.Enabled(name) } -> std::same_as<bool>;
+        { h.Focused(name) } -> std::same_as<bool>;
+        { h.Minimized(name) } -> std::same_as<bool>;
+        { h.Active(name) } -> std::same_as<bool>;
+        { h.Above(name, other) } -> std::same_as<bool>;
+        // The window manager's own moves, as from a title-bar button or a
+        // taskbar; and its activation of a form (a click on it), raising it:
+        // the form is active when it returns.
+        { h.Minimize(name) } -> std::same_as<bool>;
+        { h.Restore(name) } -> std::same_as<bool>;
+        { h.Activate(name) } -> std::same_as<bool>;
+        // The items of the menu handed for the tray, as a host that draws it
+        // reads them ("About(B)", a disabled one with " disabled" after it),
+        // and that host's choice of an enabled item (false if there is
+        // none); called only where Capability::TrayHostsDrawMenus.
+        { h.TrayMenu() } -> std::same_as<std::vector<std::string>>;
+        { h.ChooseTrayMenuItem(index) } -> std::same_as<bool>;
+        // The person's click on the tray's first icon, as the shell sees it
+        // (false if there is no icon); the tips of the icons in the tray.
+        { h.ClickTrayIcon(click) } -> std::same_as<bool>;
+        { h.TrayIcons() } -> std::same_as<std::vector<std::string>>;
+        // A tray host starts or ends; false if the harness cannot play one
+        // (the test is then skipped).
+        { h.SetTrayHost(present) } -> std::same_as<bool>;
+        // The items of the open pop-up menu, as TrayMenu gives them; the
+        // person's click on an item, or -1: the menu dismissed (Escape);
+        // false if none is open.
+        { h.Menu() } -> std::same_as<std::vector<std::string>>;
+        { h.ChooseMenuItem(index) } -> std::same_as<bool>;
+        // The open message box's caption and text, and its button pressed;
+        // a box is the window "MessageBox" to Above.
+        { h.MessageBox() } -> std::same_as<std::vector<std::string>>;
+        { h.DismissMessageBox() } -> std::same_as<bool>;
+        // The session asks the program to end.
+        { h.EndSession() } -> std::same_as<bool>;
+        // The program started again in the current folder: true when that
+        // start found this copy there and told it.
+        { h.StartAgain() } -> std::same_as<bool>;
+        // Another copy takes the current folder.
+        { h.HoldFolderElsewhere() } -> std::same_as<bool>;
+        // A form's client area (at 0, 0) or a control's place in its
+        // parent's, in the screen's own pixels; how many of them the
+        // window's screen has for a unit of the layer (a pixel of a 96-dpi
+        // screen).
+        { h.Pixels(name) } -> std::same_as<vcl::TRect>;
+        { h.PixelsPerUnit(name) } -> std::same_as<double>;
+    };
 
-template <class Harness>
+template <ConformanceHarness Harness>
 class BackendConformance : public testing::Test {
 protected:
     Harness H;
@@ -172,13 +192,15 @@ TYPED_TEST_SUITE_P(BackendConformance);
 TYPED_TEST_P(BackendConformance, InputWaitingBeforeADueDeadlineComesFirst)
 {
     auto scene = this->MakeScene();
+    // What showing the form brought (its activation) is handled first.
+    this->RunFor(100);
     ASSERT_TRUE(this->H.Click("F.B"));
     EventSource& events = this->H.Backend().Events();
-    const auto input = events.Wait(events.MonotonicMs() - 1000);
+    const auto input = events.Next(events.MonotonicMs() - 1000);
     ASSERT_TRUE(input);
     EXPECT_EQ(input->Target, scene->Button->Handle());
     EXPECT_EQ(input->Msg, CN_CLICKED);
-    EXPECT_FALSE(events.Wait(events.MonotonicMs() - 1000));
+    EXPECT_FALSE(events.Next(events.MonotonicMs() - 1000));
 }
 
 TYPED_TEST_P(BackendConformance, InputQueuedForADestroyedWindowIsDropped)
@@ -386,7 +408,7 @@ TYPED_TEST_P(BackendConformance, TheWindowManagersMinimiseAndRestoreAreTheApplic
 
 TYPED_TEST_P(BackendConformance, ATrayMenuIsHandedFollowsItsItemsAndReportsAChoice)
 {
-    if constexpr (!TrayHostsDrawMenus<TypeParam>())
+    if (!this->H.Backend().HasCapability(Capability::TrayHostsDrawMenus))
         GTEST_SKIP() << "this window system's tray hosts draw no icon's menu: a right click opens the program's own";
     using Items = std::vector<std::string>;
     TMenuItem active(nullptr), about(nullptr);

@@ -356,6 +356,103 @@ TEST_F(Loop, AnotherStartReachesTheApplicationInEveryLoop)
     EXPECT_EQ(ErrorBoxes(), 0);
 }
 
+// A burst of starts -- a launcher gone wrong, another program of the user
+// -- is one activation, in whatever loop runs: the first start acts at
+// once, the rest of the burst once more a quarter of a second later, and
+// the timers keep their time.
+TEST_F(Loop, ABurstOfStartsIsOneActivationInEveryLoop)
+{
+    std::vector<std::int64_t> activations;  // MonotonicMs
+    Application->OnActivateRequest = [&](TObject*) { activations.push_back(Sim.MonotonicMs()); };
+    auto* dialog = new TForm(Application);
+    dialog->Name = "Dialog";
+    auto* menu = new TPopupMenu(Application);
+    menu->Add(new TMenuItem(menu));
+    enum class Where { MainLoop, ModalForm, MessageBox, Menu, ErrorBox };
+    for (const Where where : {Where::MainLoop, Where::ModalForm, Where::MessageBox, Where::Menu, Where::ErrorBox}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        activations.clear();
+        int ticks = 0;
+        bool opened = false;
+        TTimer* opener = Every(100, [&] {
+            ++ticks;
+            if (opened)
+                return;
+            opened = true;
+            switch (where) {
+            case Where::MainLoop: break;
+            case Where::ModalForm: dialog->ShowModal(); break;
+            case Where::MessageBox: Application->MessageBox(SJ("本文"), AnsiString(), BeepKind::Default); break;
+            case Where::Menu: menu->Popup(1, 2); break;
+            case Where::ErrorBox: throw Exception(AnsiString("boom"));
+            }
+        });
+        const std::int64_t burstAt = Sim.MonotonicMs() + 300;
+        Sim.At(After(300), [&] {
+            for (int i = 0; i < 20000; ++i)
+                EXPECT_TRUE(Sim.StartAgain());
+        });
+        // More of it, spread over the next second.
+        for (int ms = 310; ms < 1300; ms += 10)
+            Sim.At(After(ms), [&] { EXPECT_TRUE(Sim.StartAgain()); });
+        Sim.At(After(1900), [&] {
+            switch (where) {
+            case Where::MainLoop: break;
+            case Where::ModalForm: dialog->Close(); break;
+            case Where::Menu: EXPECT_TRUE(Sim.ChooseMenuItem(-1)); break;
+            case Where::MessageBox:
+            case Where::ErrorBox: EXPECT_TRUE(Sim.Dismiss()); break;
+            }
+        });
+        RunFor(2000);
+        delete opener;
+        // At once, then each quarter of a second while starts keep coming
+        // (the last at 0.99 s).
+        std::vector<std::int64_t> expected;
+        for (std::int64_t at = burstAt; at <= burstAt + 1000; at += TApplication::ActivationInterval)
+            expected.push_back(at);
+        EXPECT_EQ(activations, expected);
+        EXPECT_EQ(ticks, 20);
+    }
+}
+
+// An event source under a flood of input: some always waits, and each
+// wait takes a millisecond.
+class Flood final : public EventSource {
+public:
+    std::int64_t UtcMs() override { return Now; }
+    std::int64_t UtcOffsetMs(std::int64_t) override { return 0; }
+    std::int64_t MonotonicMs() override { return Now; }
+    void Wait(std::optional<std::int64_t>) override
+    {
+        ++Now;
+        Report(Target, WM_USER);
+    }
+    std::int64_t Now = 0;
+    HWND Target = 0;
+};
+
+TEST(LoopUnderAFlood, ATimerAWholeIntervalLateGoesBeforeInput)
+{
+    Flood flood;
+    MessageLoop loop(flood);
+    flood.Target = loop.NewHandle();
+    std::vector<std::int64_t> fired;
+    int inputs = 0;
+    loop.Join(flood.Target, [&](TMessage& message) {
+        if (message.Msg == WM_TIMER)
+            fired.push_back(flood.Now);
+        else
+            ++inputs;
+    });
+    ASSERT_TRUE(loop.SetTimer(flood.Target, 1, 100));
+    while (flood.Now < 1000)
+        loop.HandleOne();
+    // Due at 100, 300, 500...: each goes once it is an interval late.
+    EXPECT_EQ(fired, (std::vector<std::int64_t>{200, 400, 600, 800}));
+    EXPECT_EQ(inputs, 1000);
+}
+
 TEST(ApplicationWindow, IsNamedToTheBackendWhileTheApplicationLives)
 {
     SimBackend sim{TDateTime::Encode(2026, 12, 1, 7, 0)};

@@ -16,10 +16,9 @@ namespace {
 // runs.
 struct TripNumbers {
     int DepartMinute, NoticeMinutes, AlarmArmed;
-    long long DepartDay;
-    Moment AlarmDeparture;
+    Moment DepartOnce, AlarmDeparture, LastTick;
 };
-const TripNumbers Fresh{DepartMinute, NoticeMinutes, AlarmArmed, DepartDay, AlarmDeparture};
+const TripNumbers Fresh{DepartMinute, NoticeMinutes, AlarmArmed, DepartOnce, AlarmDeparture, LastTick};
 
 }  // namespace
 
@@ -28,7 +27,23 @@ vcl::TDateTime At(int hour, int minute, int second, int ms)
     return vcl::TDateTime::Encode(2026, 12, 1, hour, minute, second, ms);
 }
 
-SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen) : Sim(start, screen) {}
+SimProgram::SimProgram(vcl::TDateTime start, vcl::TSize screen, vcl::SimZone zone) : Sim(start, screen, std::move(zone))
+{
+}
+
+vcl::SimZone Berlin2027()
+{
+    constexpr std::int64_t Hour = 3'600'000;
+    return vcl::SimZone(Hour, {{vcl::TDateTime::Encode(2027, 3, 28, 1, 0), 2 * Hour},
+                               {vcl::TDateTime::Encode(2027, 10, 31, 1, 0), Hour}});
+}
+
+vcl::SimZone NewYork2027()
+{
+    constexpr std::int64_t Hour = 3'600'000;
+    return vcl::SimZone(-5 * Hour, {{vcl::TDateTime::Encode(2027, 3, 14, 7, 0), -4 * Hour},
+                                    {vcl::TDateTime::Encode(2027, 11, 7, 6, 0), -5 * Hour}});
+}
 
 SimProgram::~SimProgram()
 {
@@ -49,8 +64,9 @@ std::optional<int> SimProgram::RunUntil(vcl::TDateTime stop)
     DepartMinute = Fresh.DepartMinute;
     NoticeMinutes = Fresh.NoticeMinutes;
     AlarmArmed = Fresh.AlarmArmed;
-    DepartDay = Fresh.DepartDay;
+    DepartOnce = Fresh.DepartOnce;
     AlarmDeparture = Fresh.AlarmDeparture;
+    LastTick = Fresh.LastTick;
 
     Sim.StopAt(stop);
     try {

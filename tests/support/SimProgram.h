@@ -15,8 +15,9 @@ namespace testing_support {
 
 class SimProgram {
 public:
-    // The clock starts at `start` (local time) on a screen of `screen`.
-    explicit SimProgram(vcl::TDateTime start, vcl::TSize screen = {1024, 768});
+    // The clock starts at `start` (local time of `zone`) on a screen of
+    // `screen`.
+    explicit SimProgram(vcl::TDateTime start, vcl::TSize screen = {1024, 768}, vcl::SimZone zone = vcl::SimZone());
     ~SimProgram();
     SimProgram(const SimProgram&) = delete;
     SimProgram& operator=(const SimProgram&) = delete;
@@ -29,6 +30,12 @@ public:
 
     vcl::SimBackend Sim;
 };
+
+// The rules of two zones for 2027: Europe/Berlin (summer time from
+// 28 March 01:00 UTC to 31 October 01:00 UTC) and America/New_York (from
+// 14 March 07:00 UTC to 7 November 06:00 UTC).
+vcl::SimZone Berlin2027();
+vcl::SimZone NewYork2027();
 
 // A default 1 Dec 2026 start at the given time of day.
 vcl::TDateTime At(int hour, int minute, int second = 0, int ms = 0);

@@ -18,6 +18,10 @@
 //                                and up to the control with the keyboard
 //                                in TITLE's thread
 //   win_probe close TITLE        posts WM_CLOSE to the window TITLE
+//   win_probe starts N           posts the word of another start
+//                                ("TokotokoBellStartedAgain") N times to
+//                                the list folder's copy, as fast as it
+//                                can, and prints how many were taken
 //   win_probe ready              whether a program started now gets windows
 //                                on the X display: makes a top-level window
 //                                and looks for its X window (wine's desktop
@@ -237,6 +241,19 @@ int Close(const std::wstring& title)
     return found.empty() ? 1 : 0;
 }
 
+int Starts(int count)
+{
+    HWND folder = FindWindowW(L"TokotokoBellFolder", nullptr);
+    if (!folder)
+        return 1;
+    const UINT startedAgain = RegisterWindowMessageW(L"TokotokoBellStartedAgain");
+    int taken = 0;
+    for (int i = 0; i < count; ++i)
+        taken += PostMessageW(folder, startedAgain, 0, 0) ? 1 : 0;
+    std::printf("%d\n", taken);
+    return 0;
+}
+
 int Ready()
 {
     HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
@@ -267,10 +284,14 @@ int wmain(int argc, wchar_t** argv)
         status = Key(args[1], static_cast<UINT>(_wtoi(args[2].c_str())));
     else if (args.size() == 2 && args[0] == L"close")
         status = Close(args[1]);
+    else if (args.size() == 2 && args[0] == L"starts")
+        status = Starts(_wtoi(args[1].c_str()));
     else if (args.size() == 1 && args[0] == L"ready")
         status = Ready();
     else
-        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE | ready\n", stderr);
+        std::fputs("usage: win_probe windows TITLE | click TITLE BUTTON | key TITLE VK | close TITLE | starts N | "
+                   "ready\n",
+                   stderr);
     std::fflush(stdout);
     return status;
 }

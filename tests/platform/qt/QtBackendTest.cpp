@@ -48,8 +48,16 @@ void SendKey(QWidget* target, int key, const QString& text = {})
 
 class QtBackendTest : public ::testing::Test {
 protected:
-    // Input that has already happened, without waiting for more.
-    std::optional<InputEvent> Pending() { return B.Events().Wait(B.Events().MonotonicMs()); }
+    // Input that has already happened, without waiting for more; a form's
+    // activation, which comes as a window is shown, passes by.
+    std::optional<InputEvent> Pending()
+    {
+        std::optional<InputEvent> event;
+        do
+            event = B.Events().Next(B.Events().MonotonicMs());
+        while (event && event->Msg == WM_ACTIVATE);
+        return event;
+    }
 
     std::unique_ptr<FormPeer> Form(const char* name)
     {
@@ -87,7 +95,7 @@ TEST_F(QtBackendTest, ADisabledFormTakesNoInputAndKeepsItsLook)
 TEST_F(QtBackendTest, WaitReturnsNothingOnlyOnceTheDeadlineHasCome)
 {
     const std::int64_t deadline = B.Events().MonotonicMs() + 30;
-    EXPECT_FALSE(B.Events().Wait(deadline));
+    EXPECT_FALSE(B.Events().Next(deadline));
     EXPECT_GE(B.Events().MonotonicMs(), deadline);
 }
 
@@ -439,6 +447,35 @@ TEST_F(QtBackendTest, LocalMsIsTheLocalClock)
     EXPECT_LT(now, encode(after + 1));
 }
 
+// The zone's offset follows its summer time, and the layer's zone reads
+// the hour that repeats as its first showing and the hour that is skipped
+// with the offset before it.
+TEST_F(QtBackendTest, TheZonesOffsetFollowsItsSummerTime)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    constexpr std::int64_t Hour = 3'600'000;
+    const TDateTime springChange = TDateTime::Encode(2027, 3, 28, 1, 0);
+    const TDateTime autumnChange = TDateTime::Encode(2027, 10, 31, 1, 0);
+    EXPECT_EQ(B.Events().UtcOffsetMs(springChange.LocalMs() - 1), Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(springChange.LocalMs()), 2 * Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(autumnChange.LocalMs() - 1), 2 * Hour);
+    EXPECT_EQ(B.Events().UtcOffsetMs(autumnChange.LocalMs()), Hour);
+    SetCurrentBackend(&B);
+    const TTimeZone& zone = TTimeZone::Local();
+    EXPECT_EQ(zone.ToUniversalTime(TDateTime::Encode(2027, 10, 31, 2, 30)).LocalMs(),
+              TDateTime::Encode(2027, 10, 31, 0, 30).LocalMs());
+    EXPECT_EQ(zone.ToUniversalTime(TDateTime::Encode(2027, 3, 28, 2, 30)).LocalMs(),
+              TDateTime::Encode(2027, 3, 28, 1, 30).LocalMs());
+    EXPECT_EQ(zone.ToLocalTime(TDateTime::Encode(2027, 10, 31, 1, 30)).LocalMs(),
+              TDateTime::Encode(2027, 10, 31, 2, 30).LocalMs());
+    SetCurrentBackend(nullptr);
+    previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+}
+
 // The signals that end a session, with the dispositions a desktop gives
 // them whatever the test runner was started with; the runner's come back
 // afterwards.
@@ -473,7 +510,7 @@ private:
 TEST_F(QtBackendSignals, EachIsReportedAsQuit)
 {
     QtBackend backend;
-    auto next = [&](int ms) { return backend.Events().Wait(backend.Events().MonotonicMs() + ms); };
+    auto next = [&](int ms) { return backend.Events().Next(backend.Events().MonotonicMs() + ms); };
     for (int signal : Signals) {
         SCOPED_TRACE(signal);
         std::raise(signal);

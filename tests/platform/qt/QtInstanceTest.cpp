@@ -72,7 +72,7 @@ protected:
         EventSource& events = B.Events();
         const std::int64_t deadline = events.MonotonicMs() + 10000;
         while (!done() && events.MonotonicMs() < deadline)
-            if (const auto event = events.Wait(std::min(deadline, events.MonotonicMs() + 50)))
+            if (const auto event = events.Next(std::min(deadline, events.MonotonicMs() + 50)))
                 Reports.push_back(*event);
     }
 
@@ -83,6 +83,36 @@ protected:
 private:
     fs::path FPreviousDir;
 };
+
+// Starts that say nothing and keep their connections open -- another
+// program of the user, many at once -- hold up neither a start that says
+// its token nor anything else: each is told with nothing a fifth of a
+// second on, or sooner when too many wait.
+TEST_F(FolderInstance, StartsThatSayNothingHoldNothingUp)
+{
+    std::vector<std::string> told;
+    QtFolderInstance holder(RuntimeDir(), [&](const std::string& token) { told.push_back(token); });
+    ASSERT_TRUE(holder.Take());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path(".socket").string();
+    socketPath.copy(address.sun_path, socketPath.size());
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(silent.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    EXPECT_FALSE(StartAgain([] { return std::string("kwin-9"); }));
+    RunUntil([&] { return told.size() == 41; });
+    for (const int connection : silent)
+        close(connection);
+    ASSERT_EQ(told.size(), 41u);
+    // The eight that waited longest made room for the others, the ninth for
+    // the start that spoke, which was told at once; the rest after their
+    // fifth of a second.
+    EXPECT_EQ(std::find(told.begin(), told.end(), "kwin-9") - told.begin(), 9);
+    EXPECT_EQ(std::count(told.begin(), told.end(), ""), 40);
+}
 
 TEST_F(FolderInstance, ASecondStartInTheFolderIsReportedToTheApplicationWindow)
 {

@@ -30,8 +30,6 @@ public:
     Win32Screen(const Win32Screen&) = delete;
     Win32Screen& operator=(const Win32Screen&) = delete;
 
-    static constexpr bool TrayHostsDrawMenus = false;
-
     vcl::Backend& Backend() { return B; }
     Win32Backend& Win32() { return B; }
 
