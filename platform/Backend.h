@@ -21,7 +21,12 @@
 // A backend never calls into the layer and keeps no rules of its own: it
 // reports everything the user did, and the layer refuses what it must.
 // Texts cross the boundary as CP932 AnsiStrings; a backend decodes them at
-// its own edge.
+// its own edge. Coordinates and sizes (bounds, a font's pixel height, the
+// screen, text extents, the cursor, a menu's point) are in the units of a
+// 96-dpi screen, as the forms are described: a backend maps them to the
+// pixels of the screen each window is on (Qt's device-independent pixels
+// do it; on Windows the window's DPI), and again when a window moves to a
+// screen of another scale.
 //
 // Every call returns at once: the only place a backend waits is Wait. A
 // window system whose menus, message boxes or window moves run modal loops
@@ -216,11 +221,26 @@ public:
     // The focus order of the form's controls. A window system that moves
     // the keyboard in the order the controls were made needs none.
     virtual void SetTabOrder(const std::vector<WindowPeer*>& /*order*/) {}
+
+    // -- attention and screen readers; a backend without them keeps these
+    // Asks for the user's attention for the shown window the way the
+    // desktop marks a window that wants it (a taskbar button, a dock), in
+    // case the desktop keeps the window back (another program full screen,
+    // do not disturb); no notification bubble.
+    virtual void RequestAttention() {}
+    // The window is an alert whose message is the text of `message`, one
+    // of its controls: screen readers announce it as an alert named by
+    // that text, and each change of the text as a live change.
+    virtual void SetAlertMessage(WindowPeer& /*message*/) {}
 };
 
 class LabelPeer : public WindowPeer {
 public:
     virtual void SetCaption(const AcceleratedText& caption) = 0;
+    // -- screen readers; a backend without them keeps this
+    // The control this label names (its buddy): screen readers hear the
+    // control labelled by this label's text.
+    virtual void SetFocusControl(WindowPeer& /*control*/) {}
 };
 
 // Reports CN_CLICKED when pressed.
@@ -326,6 +346,11 @@ public:
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;
+
+    // -- the desktop's look; a backend without one of its own keeps these
+    // The colours of the desktop's palette, read as a whole each time.
+    // When they change, CN_SYSCOLORCHANGE is reported to each form.
+    virtual TSystemColors SystemColors() { return {}; }
 };
 
 // ------------------------------------------------------------------ files

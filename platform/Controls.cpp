@@ -180,12 +180,33 @@ void TControl::FontChanged()
         FPeer->SetFont(NativeFont(), FParent && FParentFont);
 }
 
+TColor ColorToRGB(TColor color)
+{
+    // A named colour asks nothing of the desktop (the alert flashes twice
+    // a second).
+    return color & clSystemColor ? ColorToRGB(color, CurrentBackend().Desktop().SystemColors())
+                                 : ColorToRGB(color, {});
+}
+
+TColor TControl::TextColor() const { return Font->Color(); }
+
+void TControl::SystemColorsChanged()
+{
+    if (!FPeer)
+        return;
+    SendColor();
+    FPeer->SetFont(NativeFont(), FParent && FParentFont);
+    if (auto* wc = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : wc->FControls)
+            child->SystemColorsChanged();
+}
+
 FontSpec TControl::NativeFont() const
 {
     FontSpec f;
     f.Name = Font->Name();
     f.PixelHeight = Font->PixelHeight();
-    f.Color = Font->Color();
+    f.Color = ColorToRGB(TextColor());
     f.Bold = Font->Style() & fsBold;
     f.Italic = Font->Style() & fsItalic;
     f.Underline = Font->Style() & fsUnderline;
@@ -284,6 +305,14 @@ void TWinControl::SetTabOrder(int v)
         Parent()->TabOrderChanged();
 }
 
+WindowPeer* TWinControl::MessagePeer() const
+{
+    for (TControl* c : FControls)
+        if (!dynamic_cast<TWinControl*>(c) && !c->FCaption.IsEmpty() && c->FPeer)
+            return c->FPeer.get();
+    return nullptr;
+}
+
 std::vector<WindowPeer*> TWinControl::TabOrderPeers() const
 {
     std::vector<TWinControl*> stops;
@@ -342,6 +371,8 @@ void TWinControl::CreateHandle()
     TControl::CreateHandle();
     for (TControl* child : FControls)
         child->CreateHandle();
+    for (TControl* child : FControls)
+        child->SiblingsCreated();
     TabOrderChanged();
 }
 

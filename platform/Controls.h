@@ -44,6 +44,10 @@ using TShiftState = unsigned;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// The colour a window shows for `color` on this desktop: a system colour
+// from the desktop's scheme, a named colour as it is.
+TColor ColorToRGB(TColor color);
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -136,6 +140,8 @@ protected:
     // face, a picture stands on its parent.
     virtual void SendColor() {}
     virtual void CaptionChanged() {}
+    // Every control of its parent has a window now.
+    virtual void SiblingsCreated() {}
 
     WindowPeer* Peer() const { return FPeer.get(); }
     template <class P>
@@ -144,6 +150,11 @@ protected:
         return static_cast<P*>(FPeer.get());
     }
     FontSpec NativeFont() const;
+    // The colour of the control's text, before the desktop's scheme.
+    virtual TColor TextColor() const;
+    // Sends the colours again, its children's too: the desktop's scheme
+    // has changed.
+    void SystemColorsChanged();
     void SendHint();
 
     TRect FBounds;
@@ -151,6 +162,7 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TLabel;  // names its focus control's window
 
     void ReceiveMessage(TMessage& message);
     void ParentFontChanged();
@@ -200,6 +212,9 @@ protected:
     virtual void ChildFocused(TWinControl*) {}
     // The focus order of the child controls, for the form to send.
     std::vector<WindowPeer*> TabOrderPeers() const;
+    // The first child with a caption that takes no keyboard (a label) and
+    // has a window; null when none has.
+    WindowPeer* MessagePeer() const;
     virtual void TabOrderChanged() {}
 
 private:

@@ -185,7 +185,7 @@ void TForm::InitPeer()
 
 void TForm::SendCaption() { PeerAs<FormPeer>()->SetCaption(GetCaption()); }
 
-void TForm::SendColor() { PeerAs<FormPeer>()->SetColor(GetColor()); }
+void TForm::SendColor() { PeerAs<FormPeer>()->SetColor(ColorToRGB(GetColor())); }
 
 void TForm::TabOrderChanged()
 {
@@ -214,12 +214,22 @@ void TForm::SetVisible(bool v)
         Screen->FActiveForm = this;
         ActivatePeer();
         FocusActiveControl();
+        if (FFormStyle == fsStayOnTop)
+            AskForAttention();
     } else if (Screen->FActiveForm == this) {
         Screen->FActiveForm = nullptr;
     }
 }
 
 void TForm::Show() { Visible = true; }
+
+void TForm::AskForAttention()
+{
+    auto* peer = PeerAs<FormPeer>();
+    if (WindowPeer* message = MessagePeer())
+        peer->SetAlertMessage(*message);
+    peer->RequestAttention();
+}
 
 HWND TForm::Handle()
 {
@@ -394,6 +404,9 @@ void TForm::WndProc(TMessage& message)
         break;
     case WM_ACTIVATE:
         Activated(message.WParam != WA_INACTIVE);
+        break;
+    case CN_SYSCOLORCHANGE:
+        SystemColorsChanged();
         break;
     case WM_SYSCOMMAND:
         if (message.WParam == SC_MINIMIZE || message.WParam == SC_RESTORE)

@@ -44,6 +44,11 @@
 // hidden or minimised. The window system reports every activation,
 // minimise and restore it sees, the layer's own included: the layer takes
 // the ones it asked for as no news, and decides on the others.
+//
+// A form whose FormStyle is fsStayOnTop is one the user must see: each
+// time it is shown it asks for the user's attention (a desktop may keep it
+// back), and screen readers hear it as an alert, its message the first of
+// its controls with a caption and no keyboard (its label).
 #pragma once
 
 #include "platform/Controls.h"
@@ -170,6 +175,7 @@ private:
     friend class TApplication;  // a message box stands over a form's window
     void SetMinimizedWithApplication(bool minimized);
     void SendInTaskbar();
+    void AskForAttention();
     // The foreground: the form is activated, or the innermost modal form
     // when a modal loop disables it; nothing for a form not on the screen.
     // Whether a form was activated.

@@ -54,6 +54,22 @@ const std::string* IconData(HICON icon)
     return it == icons.end() ? nullptr : &it->second->Data();
 }
 
+TColor ColorToRGB(TColor color, const TSystemColors& scheme)
+{
+    if (!(color & clSystemColor))
+        return color & 0xFFFFFF;
+    switch (color) {
+    case clBtnFace:
+        return scheme.BtnFace;
+    case clBtnText:
+        return scheme.BtnText;
+    case clWindow:
+        return scheme.Window;
+    default:
+        return scheme.WindowText;
+    }
+}
+
 int TFont::PixelHeight() const { return FHeight < 0 ? -FHeight : FHeight; }
 
 int TFont::Size() const { return (PixelHeight() * 72 + ScreenPixelsPerInch / 2) / ScreenPixelsPerInch; }

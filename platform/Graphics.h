@@ -1,7 +1,12 @@
 // Colours and fonts.
 //
 // A colour is 0x00BBGGRR, the platform's own layout, with the named
-// colours below; system colours resolve to the classic desktop scheme. A
+// colours below, or a system colour: clSystemColor with the index of a part
+// of the desktop's scheme (the button face, the window, their texts), as
+// on Windows. A system colour is no colour of its own: the layer resolves
+// every one from the desktop's scheme as a whole (ColorToRGB) before it
+// reaches a window, so a dark desktop gives dark faces with light texts
+// everywhere, and a named colour is shown exactly as it is. A
 // font's Height is negative for a character height in pixels, as
 // descriptions store it; Size is in points at the screen's 96 pixels per
 // inch. A TFont reports every change to its owner, which passes it on to
@@ -31,10 +36,31 @@ enum : TColor {
     clYellow = 0x00FFFF,
     clBlue = 0xFF0000,
     clWhite = 0xFFFFFF,
-    clBtnFace = 0xF0F0F0,
-    clWindowText = 0x000000,
-    clWindow = 0xFFFFFF,
 };
+
+// The system colours, by their indexes on Windows (COLOR_WINDOW and so on).
+inline constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
+enum : TColor {
+    clWindow = clSystemColor | 5,
+    clWindowText = clSystemColor | 8,
+    clBtnFace = clSystemColor | 15,
+    clBtnText = clSystemColor | 18,
+};
+
+// The desktop's scheme: the colour of each system colour, taken from one
+// palette, so faces and the texts on them always belong together.
+struct TSystemColors {
+    TColor BtnFace = 0xF0F0F0;
+    TColor BtnText = 0x000000;
+    TColor Window = 0xFFFFFF;
+    TColor WindowText = 0x000000;
+    friend bool operator==(const TSystemColors&, const TSystemColors&) = default;
+};
+
+// The colour a window shows for `color` under `scheme`: a named colour
+// itself, a system colour the scheme's (an index the scheme lacks: the
+// window's text).
+TColor ColorToRGB(TColor color, const TSystemColors& scheme);
 
 constexpr int ScreenPixelsPerInch = 96;
 

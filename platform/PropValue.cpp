@@ -87,7 +87,7 @@ TColor PropValue::AsColor() const
                            {"clNavy", clNavy},       {"clGray", clGray},       {"clSilver", clSilver},
                            {"clRed", clRed},         {"clLime", clLime},       {"clYellow", clYellow},
                            {"clBlue", clBlue},       {"clWhite", clWhite},     {"clBtnFace", clBtnFace},
-                           {"clWindowText", clWindowText}, {"clWindow", clWindow}});
+                           {"clWindowText", clWindowText}, {"clWindow", clWindow},   {"clBtnText", clBtnText}});
 }
 
 }  // namespace vcl

@@ -38,12 +38,44 @@ std::unique_ptr<WindowPeer> TLabel::CreatePeer(Backend& backend, WindowPeer* par
 
 void TLabel::SendCaption() { PeerAs<LabelPeer>()->SetCaption(ParseAccelerators(GetCaption())); }
 
+void TLabel::SetFocusControl(TWinControl* control)
+{
+    FFocusControl = control;
+    SendFocusControl();
+}
+
+void TLabel::InitPeer()
+{
+    TControl::InitPeer();
+    SendFocusControl();
+}
+
+// Sent once both have windows: whichever of the two is made last.
+void TLabel::SendFocusControl()
+{
+    if (Peer() && FFocusControl && FFocusControl->HandleAllocated())
+        PeerAs<LabelPeer>()->SetFocusControl(*FFocusControl->Peer());
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation)
+{
+    if (operation == TOperation::opRemove && component == FFocusControl)
+        FFocusControl = nullptr;
+}
+
 const ClassInfo& TLabel::StaticClassInfo()
 {
     static const ClassInfo info =
         ClassBuilder<TLabel>("TLabel", TControl::StaticClassInfo())
             .Creatable()
             .Prop("AutoSize", [](TLabel& l, const PropValue& v) { l.AutoSize = v.AsBool(); })
+            .Reference("FocusControl",
+                       [](TLabel& l, TComponent* c) {
+                           auto* wc = dynamic_cast<TWinControl*>(c);
+                           if (!wc)
+                               throw PropValue::ValueError{"not a control that takes the focus"};
+                           l.SetFocusControl(wc);
+                       })
             .Build();
     return info;
 }
@@ -128,7 +160,7 @@ std::unique_ptr<WindowPeer> TComboBox::CreatePeer(Backend& backend, WindowPeer* 
     return backend.CreateComboBox(*parent, handle, name);
 }
 
-void TComboBox::SendColor() { PeerAs<ComboBoxPeer>()->SetColor(GetColor()); }
+void TComboBox::SendColor() { PeerAs<ComboBoxPeer>()->SetColor(ColorToRGB(GetColor())); }
 
 void TComboBox::InitPeer()
 {

@@ -22,6 +22,9 @@ public:
     bool GetAutoSize() const { return FAutoSize; }
     void SetAutoSize(bool v);
     TProp<bool, TLabel> AutoSize{this, &TLabel::GetAutoSize, &TLabel::SetAutoSize};
+    // The control the label names, for screen readers; null: none.
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* control);
 
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
     static const ClassInfo& StaticClassInfo();
@@ -32,10 +35,15 @@ protected:
     void SendCaption() override;
     void CaptionChanged() override { AdjustSize(); }
     void FontChanged() override;
+    void InitPeer() override;
+    void SiblingsCreated() override { SendFocusControl(); }
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void AdjustSize();
+    void SendFocusControl();
     bool FAutoSize = true;
+    TWinControl* FFocusControl = nullptr;
 };
 
 class TButton : public TWinControl {
@@ -49,6 +57,9 @@ protected:
     std::unique_ptr<WindowPeer> CreatePeer(Backend& backend, WindowPeer* parent, HWND handle,
                                            const std::string& name) override;
     void SendCaption() override;
+    // The system draws a push button's text in the desktop's button text,
+    // whatever its font's colour, so it always stands out from the face.
+    TColor TextColor() const override { return clBtnText; }
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };

@@ -102,6 +102,7 @@ enum : UINT {
                                   // keyboard to no window
     CN_TRAYMENUCHOICE,            // to a tray icon's window: an item chosen in the menu the tray
                                   // host drew; WParam: the icon's id, LParam: the item's index
+    CN_SYSCOLORCHANGE,            // to a form: the desktop's colours changed (another theme)
 
     // The window calls, delivered to the window's receiver.
     CM_SHOWWINDOW = WM_APP + 0x200,  // WParam: an SW_ command

@@ -236,12 +236,75 @@ std::string MakeIconFile(const Picture& picture, std::optional<int> ground)
     return out;
 }
 
+namespace {
+
+// A 32-bit bitmap of the picture scaled up: BITMAPINFOHEADER, blue, green,
+// red and alpha rows, the mask rows, bottom-up.
+std::string MakeBitmap(const Picture& picture, int scale)
+{
+    const int side = IconSide * scale;
+    const std::uint32_t maskRow = (side + 31) / 32 * 4;
+    std::string out;
+    Put32(out, BitmapHeaderBytes);
+    Put32(out, side);
+    Put32(out, 2 * side);
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, 0);  // uncompressed
+    Put32(out, (side * 4 + maskRow) * side);
+    for (int i = 0; i < 4; ++i)
+        Put32(out, 0);  // pixels per metre, colours used and important: not given
+    for (int y = side - 1; y >= 0; --y)
+        for (int x = 0; x < side; ++x) {
+            const int color = picture[y / scale][x / scale];
+            Put32(out, color == Transparent ? 0 : 0xFF000000 | StandardPalette[color]);
+        }
+    for (int y = side - 1; y >= 0; --y) {
+        std::string row(maskRow, '\0');
+        for (int x = 0; x < side; ++x)
+            if (picture[y / scale][x / scale] == Transparent)
+                row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> x % 8);
+        out += row;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string MakeWindowsIconFile(const Picture& picture)
+{
+    std::vector<std::string> images;
+    for (const int side : WindowsIconSides)
+        images.push_back(side < 256 ? MakeBitmap(picture, side / IconSide) : MakePng(picture, side / IconSide));
+    std::string out;
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, static_cast<unsigned>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int side = WindowsIconSides[i];
+        out += static_cast<char>(side % 256);  // 0 is 256
+        out += static_cast<char>(side % 256);
+        out += '\0';  // no palette
+        out += '\0';
+        Put16(out, 1);   // planes
+        Put16(out, 32);  // bits per pixel
+        Put32(out, static_cast<std::uint32_t>(images[i].size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const std::string& image : images)
+        out += image;
+    return out;
+}
+
 std::vector<GeneratedFile> MakeProgramIcons(const Picture& picture)
 {
     return {
         {"forms/mainicon.ico", MakeIconFile(picture)},
         {"forms/abouticon.ico", MakeIconFile(picture, Silver)},
         {"data/icons/tokotoko-bell.svg", MakeSvg(picture)},
+        {"data/icons/tokotoko-bell.ico", MakeWindowsIconFile(picture)},
     };
 }
 

@@ -15,6 +15,8 @@
 // pixel a square of them, in 8-bit RGBA (a transparent pixel is 0, 0, 0,
 // 0), compressed by nothing: its zlib stream holds "stored" deflate blocks.
 //
+// The Windows program's icon holds each size of WindowsIconSides.
+//
 // `make_icons <source tree>` writes every file MakeProgramIcons lists (the
 // build's `icons` target runs it on this tree); a test checks that the
 // committed files are exactly what the picture makes. `make_icons <source
@@ -51,6 +53,13 @@ Picture ReadPicture(std::string_view text);
 // An icon file of the picture; on a ground (a palette index), nothing is
 // transparent.
 std::string MakeIconFile(const Picture& picture, std::optional<int> ground = std::nullopt);
+
+// The Windows program's icon: the picture in every size a scaled screen
+// asks for (WindowsIconSides), each pixel a square; the small ones 32-bit
+// bitmaps with alpha and the matching mask, 256 a PNG image, as Windows
+// keeps its large icons.
+constexpr int WindowsIconSides[] = {16, 32, 48, 256};
+std::string MakeWindowsIconFile(const Picture& picture);
 
 struct GeneratedFile {
     std::string Path;  // relative to the source tree

@@ -1,6 +1,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtDesktopLook.h"
 #include "platform/qt/QtEvents.h"
@@ -156,6 +157,7 @@ QtBackend::QtBackend()
     FActiveWindowWatch =
         WatchNoActiveWindow([this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW); });
     UseJapaneseDefaultFont();
+    InstallAccessibility();
 }
 
 QtBackend::~QtBackend() = default;

@@ -1,4 +1,5 @@
 // The control peers: label, button, combo box, image, and the message box.
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtPictures.h"
@@ -87,7 +88,12 @@ void QtLabelPeer::SetCaption(const AcceleratedText& caption)
     const LabelContent content = LabelText(caption);
     FWidget->setTextFormat(content.Format);
     FWidget->setText(content.Text);
+    MessageChanged(FWidget);
 }
+
+// Qt names a list by its label's text only on Windows; on Linux a screen
+// reader follows the label's relation to it, which its buddy makes.
+void QtLabelPeer::SetFocusControl(WindowPeer& control) { FWidget->setBuddy(WidgetOf(control)); }
 
 namespace {
 

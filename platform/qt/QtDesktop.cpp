@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 
 #include <canberra.h>
@@ -61,6 +62,13 @@ TPoint QtDesktop::CursorPos()
     return {at.x(), at.y()};
 }
 
+
+TSystemColors QtDesktop::SystemColors()
+{
+    const QPalette palette = QGuiApplication::palette();
+    const auto color = [&](QPalette::ColorRole role) { return FromQColor(palette.color(QPalette::Active, role)); };
+    return {color(QPalette::Window), color(QPalette::ButtonText), color(QPalette::Base), color(QPalette::WindowText)};
+}
 
 TSize QtDesktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {

@@ -21,6 +21,9 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     HWND ApplicationWindow() const { return FApplicationWindow; }
     TPoint CursorPos() override;
+    // The colours of the application's palette: the desktop's theme, or
+    // the style and palette the user gave Qt.
+    TSystemColors SystemColors() override;
 
 private:
     HWND FApplicationWindow = 0;

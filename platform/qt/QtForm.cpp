@@ -3,6 +3,7 @@
 // a modal loop keeps away, the window icon.
 #include "platform/qt/QtPeers.h"
 
+#include "platform/qt/QtAccessible.h"
 #include "platform/qt/QtIcon.h"
 #include "platform/qt/QtWayland.h"
 #include "platform/qt/QtX11.h"
@@ -74,6 +75,8 @@ bool FormWidget::event(QEvent* event)
         // The fill goes out just before the painting of what is due,
         // however little of the form itself that is.
         FillBackdrop();
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
+        FReport(CN_SYSCOLORCHANGE, 0);
     }
     return QWidget::event(event);
 }
@@ -228,11 +231,29 @@ void QtFormPeer::SetMinimized(bool minimized)
 void QtFormPeer::SetVisible(bool visible)
 {
     FUnmapped = false;
-    if (visible)
+    if (visible) {
         Show();
-    else
-        FWidget->hide();
+        return;
+    }
+    if (std::exchange(FUrgent, false))
+        SetUrgency(FWidget, false);
+    FWidget->hide();
 }
+
+// X11: the urgency hint, kept while the window is shown (the alert wants
+// an answer, not a look); Wayland: an activation request, which a
+// compositor that refuses it shows as a wish for attention.
+void QtFormPeer::RequestAttention()
+{
+    if (OnWayland()) {
+        RequestActivation(FWidget);
+        return;
+    }
+    FUrgent = true;
+    SetUrgency(FWidget, true);
+}
+
+void QtFormPeer::SetAlertMessage(WindowPeer& message) { MarkAlert(FWidget, WidgetOf(message)); }
 
 void QtFormPeer::SetEnabled(bool enabled)
 {

@@ -24,6 +24,12 @@ QtPopupMenuPeer::~QtPopupMenuPeer() { delete FMenu.data(); }
 void QtPopupMenuPeer::Popup(TPoint at, const std::vector<MenuItemData>& items)
 {
     SetMenuItems(*FMenu, items);
+    // Never elided: Qt's Fusion style sizes an item for a check column of
+    // fixed width, but draws one that grows with the item's height, and a
+    // large desktop font then cuts every text ("Act…(A)"). A line's height
+    // more is room for that column at any font.
+    FMenu->setMinimumWidth(0);
+    FMenu->setMinimumWidth(FMenu->sizeHint().width() + FMenu->fontMetrics().height());
     FMenu->popup(QPoint(at.X, at.Y));
 }
 

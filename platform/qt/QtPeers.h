@@ -138,6 +138,8 @@ public:
     void BringToFront() override;
     void SetIcon(const std::string& icoFile) override;
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
+    void RequestAttention() override;
+    void SetAlertMessage(WindowPeer& message) override;
 
 private:
     void ApplyGeometry();
@@ -154,12 +156,15 @@ private:
     // What the X window says: a hidden one is told at its next show, so a
     // form that never shows makes no request.
     bool FSkipTaskbarSet = false;
+    // The urgency hint is set: cleared when the window is hidden.
+    bool FUrgent = false;
 };
 
 class QtLabelPeer final : public QtWindowPeer<LabelPeer, QLabel> {
 public:
     QtLabelPeer(QWidget* parent, HWND handle, const std::string& name, QtPeerContext context);
     void SetCaption(const AcceleratedText& caption) override;
+    void SetFocusControl(WindowPeer& control) override;
 };
 
 class QtButtonPeer final : public QtWindowPeer<ButtonPeer, QPushButton> {

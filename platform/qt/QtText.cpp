@@ -91,6 +91,8 @@ LabelContent LabelText(const AcceleratedText& caption)
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
+TColor FromQColor(const QColor& color) { return color.red() | color.green() << 8 | color.blue() << 16; }
+
 QFont MakeFont(const FontSpec& requested)
 {
     QFont font(Decode(requested.Name));

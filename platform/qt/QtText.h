@@ -29,6 +29,7 @@ LabelContent LabelText(const AcceleratedText& caption);
 
 // A colour as the platform writes it: 0x00BBGGRR.
 QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
 QFont MakeFont(const FontSpec& requested);
 // Makes the Japanese gothic the application's font family, at the
 // desktop's size: the program's own texts are Japanese, and menus, hints

@@ -215,9 +215,15 @@ void QtNotificationArea::HandMenu(const Key& key)
         icon->second->setContextMenu(menu->second.get());
 }
 
+// The program's picture, named as the icon theme installs it where it is
+// installed: a StatusNotifierItem host is then given the name too, and
+// draws the theme's image of the size its panel wants (a 48-pixel panel
+// from the 48-pixel image) rather than scaling the program's own.
 void QtNotificationArea::Show(QSystemTrayIcon& tray, const TrayIconData& icon)
 {
-    tray.setIcon(IconFromFile(icon.IconFile));
+    const QIcon picture = IconFromFile(icon.IconFile);
+    const QString name = QGuiApplication::desktopFileName();
+    tray.setIcon(QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name, picture) : picture);
     tray.setToolTip(Decode(icon.Tip));
     tray.show();
 }

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,31 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
     }
+    xcb_flush(connection);
+}
+
+void SetUrgency(QWidget* widget, bool urgent)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return;
+    constexpr std::uint32_t UrgencyHint = 1u << 8;
+    constexpr std::uint32_t HintWords = 9;
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    std::uint32_t hints[HintWords] = {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, HintWords),
+        nullptr);
+    if (reply && reply->format == 32)
+        std::memcpy(hints, xcb_get_property_value(reply),
+                    std::min<std::size_t>(sizeof hints, static_cast<std::size_t>(xcb_get_property_value_length(reply))));
+    std::free(reply);
+    const std::uint32_t flags = urgent ? hints[0] | UrgencyHint : hints[0] & ~UrgencyHint;
+    if (flags == hints[0] && reply)
+        return;
+    hints[0] = flags;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        HintWords, hints);
     xcb_flush(connection);
 }
 

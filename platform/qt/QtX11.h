@@ -19,6 +19,11 @@ namespace vcl {
 // property, beside the states Qt keeps there itself.
 void SetSkipTaskbar(QWidget* widget, bool skip);
 
+// Sets or clears the urgency hint of the window's WM_HINTS (ICCCM), which
+// taskbars and docks mark; Qt keeps the rest of the hints. Qt's own alert
+// would clear it at once for a window that is active, or becomes so.
+void SetUrgency(QWidget* widget, bool urgent);
+
 // Runs `noActiveWindow` whenever, after the window manager changed its word
 // on the active window or its list of windows (_NET_ACTIVE_WINDOW,
 // _NET_CLIENT_LIST on the root window), the keyboard is with no program's

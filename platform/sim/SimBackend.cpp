@@ -112,6 +112,12 @@ public:
     void SetColor(TColor color) override { RecordColor(color); }
     void SetStyle(const FormStyle& style) override { W().Style = style; }
     void SetIcon(const std::string& icoFile) override { W().Picture = icoFile; }
+    void RequestAttention() override
+    {
+        ++W().AttentionRequests;
+        Sim.Note("attention " + W().Name);
+    }
+    void SetAlertMessage(WindowPeer& message) override { W().AlertMessage = dynamic_cast<SimHandle&>(message).Handle; }
     void SetTabOrder(const std::vector<WindowPeer*>& order) override
     {
         std::vector<HWND> handles;
@@ -125,6 +131,7 @@ class SimLabelPeer final : public SimPeer<LabelPeer> {
 public:
     using SimPeer::SimPeer;
     void SetCaption(const AcceleratedText& caption) override { Show(caption); }
+    void SetFocusControl(WindowPeer& control) override { W().FocusControl = dynamic_cast<SimHandle&>(control).Handle; }
 };
 
 class SimButtonPeer final : public SimPeer<ButtonPeer> {
@@ -303,6 +310,16 @@ SimBackend::Window* SimBackend::Push(const std::string& name, InputEvent event, 
 bool SimBackend::Click(const std::string& name)
 {
     return Push(name, Input(0, CN_CLICKED), [](const Window& w) { return w.What == Kind::Button; });
+}
+
+void SimBackend::SetSystemColors(const TSystemColors& colors)
+{
+    if (colors == FSystemColors)
+        return;
+    FSystemColors = colors;
+    for (const auto& [handle, window] : FWindows)
+        if (window.What == Kind::Form)
+            Report(handle, CN_SYSCOLORCHANGE);
 }
 
 void SimBackend::SetTrayHost(bool present)

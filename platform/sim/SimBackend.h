@@ -83,7 +83,7 @@ public:
         AnsiString Text;          // as shown: accelerators resolved
         int AcceleratorAt = -1;   // byte offset of the underlined character
         TRect Bounds;
-        TColor Color = 0;
+        TColor Color = 0;  // as shown: no system colour reaches a window
         FontSpec Font;
         bool Visible = false;
         bool Enabled = true;
@@ -100,6 +100,9 @@ public:
         bool Minimized = false;
         HWND Owner = 0;  // a top-level window's: the window it belongs to
         int Activations = 0;  // a form's: how often the program activated it
+        int AttentionRequests = 0;  // a form's: how often it asked for the user's attention
+        HWND AlertMessage = 0;      // an alert's: the control whose text is its message
+        HWND FocusControl = 0;      // a label's: the control it names
         std::string Picture;  // an image's picture or a form's icon: .ico bytes
         std::vector<MenuItemData> MenuItems;  // an open pop-up menu's
         TPoint MenuAt;
@@ -182,6 +185,9 @@ public:
     void SetTrayHost(bool present);
     // Whether the desktop lists minimised windows (Wayland: false).
     void SetMinimizedWindowsReachable(bool reachable) { FMinimizedWindowsReachable = reachable; }
+    // The desktop's palette (a dark theme, a light one); a change is
+    // reported to every form, as a desktop tells its windows.
+    void SetSystemColors(const TSystemColors& colors);
     // The list folder's files, held in memory: a file of that name with
     // those bytes, or none. A file held by another program cannot be
     // opened.
@@ -247,6 +253,7 @@ public:
     void SetApplicationTitle(const AnsiString& title) override;
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override { return FCursor; }
+    TSystemColors SystemColors() override { return FSystemColors; }
 
     // For the peers.
     Window& Record(HWND handle) { return FWindows.at(handle); }
@@ -309,6 +316,7 @@ private:
     Folder FFolder;
     bool FTrayHost = true;
     bool FMinimizedWindowsReachable = true;
+    TSystemColors FSystemColors;
     bool FFolderHeldElsewhere = false;
     std::vector<TrayCall> FTrayCalls;
     std::map<std::pair<HWND, UINT>, TrayIconData> FTrayIcons;

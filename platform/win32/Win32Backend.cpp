@@ -23,8 +23,10 @@ Win32Backend::Win32Backend()
       FSession(std::make_unique<Win32Session>(*FEvents)),
       FFiles(std::make_unique<Win32FileSystem>())
 {
-    // Screen coordinates are pixels, whatever the display's scale.
-    SetProcessDPIAware();
+    // Each window at its own screen's scale, as the program's manifest
+    // declares it (set here too for a process without that manifest).
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        SetProcessDPIAware();
 }
 
 Win32Backend::~Win32Backend() = default;

@@ -80,6 +80,15 @@ void Win32LabelPeer::SetCaption(const AcceleratedText& caption)
 }
 
 // A label shows its form's colour through.
+void Win32LabelPeer::SetFocusControl(WindowPeer& control)
+{
+    Win32Native& named = NativeOf(control);
+    named.SetLabel(FWindow);
+    const ::HWND before = GetWindow(named.Window(), GW_HWNDPREV);
+    if (before != FWindow)
+        SetWindowPos(FWindow, before ? before : ZOrderTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 HBRUSH Win32LabelPeer::Colors(HDC dc)
 {
     SetTextColor(dc, FTextColor);
@@ -139,8 +148,10 @@ void Win32ComboBoxPeer::Create(bool editable, const std::string& name)
     const bool visible = !old || (GetWindowLongW(old, GWL_STYLE) & WS_VISIBLE);
     const bool enabled = !old || IsWindowEnabled(old);
     const DWORD style = WS_TABSTOP | WS_VSCROLL | (editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
-    ::HWND window = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | style, FBounds.Left, FBounds.Top, FBounds.Width,
-                                    FBounds.Height + ListHeight, FParent,
+    const int dpi = DpiOf(FParent);
+    ::HWND window = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | style, ToDevice(FBounds.Left, dpi),
+                                    ToDevice(FBounds.Top, dpi), ToDevice(FBounds.Width, dpi),
+                                    ToDevice(FBounds.Height + ListHeight, dpi), FParent,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())),
                                     GetModuleHandleW(nullptr), nullptr);
     if (!window)
@@ -160,8 +171,8 @@ void Win32ComboBoxPeer::Create(bool editable, const std::string& name)
         RemovePropW(old, NameProperty);
         DestroyWindow(old);
     }
-    if (FFont)
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    if (FFontSet)
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
     FillItems();
     if (index >= 0)
         SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -174,16 +185,11 @@ void Win32ComboBoxPeer::Create(bool editable, const std::string& name)
         ShowWindow(window, SW_SHOWNA);
 }
 
+// The box's window holds its dropped list's height too.
 void Win32ComboBoxPeer::SetBounds(const TRect& r)
 {
+    Win32WindowPeer::SetBounds({r.Left, r.Top, r.Width, r.Height + ListHeight});
     FBounds = r;
-    MoveWindow(FWindow, r.Left, r.Top, r.Width, r.Height + ListHeight, TRUE);
-}
-
-void Win32ComboBoxPeer::SetFont(const FontSpec& font, bool parentFont)
-{
-    FFont = FContext.Fonts.Get(font);
-    Win32WindowPeer::SetFont(font, parentFont);
 }
 
 void Win32ComboBoxPeer::SetColor(TColor color)
@@ -290,12 +296,20 @@ Win32ImagePeer::~Win32ImagePeer()
 
 void Win32ImagePeer::SetPicture(const std::string& icoFile)
 {
-    // The file's first size, doubled pixel for pixel so it stays crisp.
-    ::HICON picture = MakeIcon(icoFile, 0, 2);
+    // The file's first size, doubled pixel for pixel so it stays crisp,
+    // and as many times more as the screen's scale has whole.
+    FIcoFile = icoFile;
+    ::HICON picture = MakeIcon(icoFile, 0, std::max(2, ToDevice(2, DpiOf(FWindow))));
     if (FPicture)
         DestroyIcon(FPicture);
     FPicture = picture;
     InvalidateRect(FWindow, nullptr, TRUE);
+}
+
+void Win32ImagePeer::Rescale()
+{
+    Win32WindowPeer::Rescale();
+    SetPicture(FIcoFile);
 }
 
 LRESULT CALLBACK Win32ImagePeer::Procedure(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam)

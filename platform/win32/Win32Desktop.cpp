@@ -23,7 +23,17 @@ Win32Desktop::Win32Desktop(FontCache& fonts) : FFonts(fonts)
 
 Win32Desktop::~Win32Desktop() { DestroyWindow(FOwner); }
 
-TSize Win32Desktop::ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+TSystemColors Win32Desktop::SystemColors()
+{
+    const auto color = [](int index) { return static_cast<TColor>(GetSysColor(index)); };
+    return {color(COLOR_BTNFACE), color(COLOR_BTNTEXT), color(COLOR_WINDOW), color(COLOR_WINDOWTEXT)};
+}
+
+TSize Win32Desktop::ScreenSize()
+{
+    const int dpi = SystemDpi();
+    return {FromDevice(GetSystemMetrics(SM_CXSCREEN), dpi), FromDevice(GetSystemMetrics(SM_CYSCREEN), dpi)};
+}
 
 TSize Win32Desktop::TextExtent(const FontSpec& font, const AnsiString& text)
 {
@@ -58,7 +68,8 @@ TPoint Win32Desktop::CursorPos()
 {
     POINT at{};
     GetCursorPos(&at);
-    return {at.x, at.y};
+    const int dpi = SystemDpi();
+    return {FromDevice(at.x, dpi), FromDevice(at.y, dpi)};
 }
 
 }  // namespace vcl

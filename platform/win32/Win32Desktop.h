@@ -26,6 +26,8 @@ public:
     void SetApplicationWindow(HWND window) override { FApplicationWindow = window; }
     TPoint CursorPos() override;
     // The taskbar leads back to a minimised window.
+    // The colours of the visual style the user chose.
+    TSystemColors SystemColors() override;
 
     HWND ApplicationWindow() const { return FApplicationWindow; }
     ::HWND OwnerWindow() const { return FOwner; }

@@ -182,6 +182,26 @@ LRESULT Win32FormPeer::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         Report(WM_CLOSE);
         return 0;
+    case WM_SYSCOLORCHANGE:
+        Report(CN_SYSCOLORCHANGE);
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: the size the system suggests
+        // for it there, the controls at its pixels.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(FWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        EnumChildWindows(
+            FWindow,
+            [](::HWND child, LPARAM) -> BOOL {
+                if (Win32Native* control = Of(child); control && control->Window() == child)
+                    control->Rescale();
+                return TRUE;
+            },
+            0);
+        ApplyGeometry();
+        return 0;
+    }
     case WM_SYSCOMMAND:
         // The caption's buttons, the taskbar, the window manager.
         if ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_RESTORE)
@@ -236,9 +256,10 @@ void Win32FormPeer::ApplyGeometry()
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
-    RECT frame{0, 0, FBounds.Width, FBounds.Height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(FWindow, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongW(FWindow, GWL_EXSTYLE)));
+    const int dpi = DpiOf(FWindow);
+    RECT frame{0, 0, ToDevice(FBounds.Width, dpi), ToDevice(FBounds.Height, dpi)};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(FWindow, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(FWindow, GWL_EXSTYLE)), static_cast<UINT>(dpi));
     SetWindowPos(FWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -350,6 +371,16 @@ void Win32FormPeer::BringToFront()
     SetWindowPos(FWindow, ZOrderTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The taskbar button flashes until the window comes to the foreground.
+void Win32FormPeer::RequestAttention()
+{
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = FWindow;
+    flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+    FlashWindowEx(&flash);
+}
+
 void Win32FormPeer::SetIcon(const std::string& icoFile)
 {
     ::HICON big = MakeIcon(icoFile, GetSystemMetrics(SM_CXICON));
@@ -376,9 +407,13 @@ void Win32FormPeer::SetTabOrder(const std::vector<WindowPeer*>& order)
 {
     ::HWND previous = ZOrderTop;
     for (WindowPeer* peer : order) {
-        const ::HWND window = WindowOf(*peer);
-        SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = window;
+        // A control's label just before it.
+        for (const ::HWND window : {NativeOf(*peer).Label(), WindowOf(*peer)}) {
+            if (!window)
+                continue;
+            SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            previous = window;
+        }
     }
 }
 

@@ -161,8 +161,9 @@ void Win32PopupMenuPeer::Popup(TPoint at, const std::vector<MenuItemData>& items
         const ::HWND owner = events.PumpWindow();
         SetForegroundWindow(owner);
         state->Open = true;
-        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.X, at.Y, 0,
-                                           owner, nullptr);
+        const int dpi = SystemDpi();
+        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, ToDevice(at.X, dpi),
+                                           ToDevice(at.Y, dpi), 0, owner, nullptr);
         state->Open = false;
         PostMessageW(owner, WM_NULL, 0, 0);
         DestroyMenu(menu);

@@ -57,6 +57,14 @@ public:
     virtual HBRUSH Colors(HDC dc);
     // The brush a control on this window shows through.
     virtual HBRUSH Background() { return GetSysColorBrush(COLOR_BTNFACE); }
+    // The window has come to a screen of another scale: its place, size
+    // and font again, at that screen's pixels.
+    virtual void Rescale() {}
+    // The label that names this control: it stands just before the
+    // control in the children's order, where screen readers (MSAA) and
+    // the dialog manager look for a control's label.
+    ::HWND Label() const { return FLabel; }
+    void SetLabel(::HWND label) { FLabel = label; }
 
 protected:
     ~Win32Native();
@@ -66,6 +74,7 @@ protected:
     void Destroy();
 
     ::HWND FWindow = nullptr;
+    ::HWND FLabel = nullptr;
     ATOM FName = 0;
     COLORREF FTextColor = 0;
 };
@@ -84,7 +93,16 @@ public:
 
     void SetBounds(const TRect& r) override
     {
-        MoveWindow(FWindow, r.Left, r.Top, r.Width, r.Height, TRUE);
+        FBounds = r;
+        const int dpi = DpiOf(FWindow);
+        MoveWindow(FWindow, ToDevice(r.Left, dpi), ToDevice(r.Top, dpi), ToDevice(r.Width, dpi),
+                   ToDevice(r.Height, dpi), TRUE);
+    }
+    void Rescale() override
+    {
+        SetBounds(FBounds);
+        if (FFontSet)
+            SetFont(FFontSpec, false);
     }
     void SetVisible(bool visible) override { ShowWindow(FWindow, visible ? SW_SHOWNA : SW_HIDE); }
     void SetEnabled(bool enabled) override { EnableWindow(FWindow, enabled); }
@@ -95,8 +113,10 @@ public:
     }
     void SetFont(const FontSpec& font, bool) override
     {
+        FFontSpec = font;
+        FFontSet = true;
         FTextColor = ToColorRef(font.Color);
-        SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FContext.Fonts.Get(font)), TRUE);
+        SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), TRUE);
     }
     void SetHint(const AnsiString& hint) override
     {
@@ -109,9 +129,15 @@ protected:
         FContext.Events.Report(FHandle, msg, wParam, lParam, std::move(text));
     }
 
+    // The font the layer asked for, at the window's pixels.
+    HFONT Font() { return FContext.Fonts.Get(FFontSpec, DpiOf(FWindow)); }
+
     HWND FHandle;
     Win32PeerContext FContext;
     ::HWND FToolTip = nullptr;
+    TRect FBounds;  // in the layer's units
+    FontSpec FFontSpec;
+    bool FFontSet = false;
 };
 
 // A top-level form. Closing it is the layer's decision: the request is
@@ -136,6 +162,7 @@ public:
     void BringToFront() override;
     void SetIcon(const std::string& icoFile) override;
     void SetTabOrder(const std::vector<WindowPeer*>& order) override;
+    void RequestAttention() override;
 
     HBRUSH Background() override { return FBrush; }
     // The control to have the keyboard whenever the form is active.
@@ -147,7 +174,6 @@ private:
     void ApplyGeometry();
     void Show();
 
-    TRect FBounds;
     FormStyle FStyle;
     HBRUSH FBrush = nullptr;
     ::HICON FBigIcon = nullptr, FSmallIcon = nullptr;
@@ -162,6 +188,7 @@ class Win32LabelPeer final : public Win32WindowPeer<LabelPeer> {
 public:
     Win32LabelPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context);
     void SetCaption(const AcceleratedText& caption) override;
+    void SetFocusControl(WindowPeer& control) override;
     HBRUSH Colors(HDC dc) override;
 };
 
@@ -178,7 +205,6 @@ class Win32ComboBoxPeer final : public Win32WindowPeer<ComboBoxPeer> {
 public:
     Win32ComboBoxPeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context);
     void SetBounds(const TRect& r) override;
-    void SetFont(const FontSpec& font, bool parentFont) override;
     void SetColor(TColor color) override;
     void SetStyle(bool editable, int maxLength) override;
     void SetItems(TextList items) override;
@@ -194,8 +220,6 @@ private:
     void FillItems();
 
     ::HWND FParent;
-    TRect FBounds;
-    HFONT FFont = nullptr;
     HBRUSH FBrush = nullptr;
     COLORREF FColor = RGB(255, 255, 255);
     bool FEditable = false;
@@ -208,10 +232,12 @@ public:
     Win32ImagePeer(Win32Native& parent, HWND handle, const std::string& name, Win32PeerContext context);
     ~Win32ImagePeer() override;
     void SetPicture(const std::string& icoFile) override;
+    void Rescale() override;
 
 private:
     static LRESULT CALLBACK Procedure(::HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     ::HICON FPicture = nullptr;
+    std::string FIcoFile;
 };
 
 // A message box, run by the system on the native fiber; the box goes

@@ -42,12 +42,19 @@ std::wstring AmpersandText(const AcceleratedText& caption)
     return Wide(AnsiString(std::move(marked)));
 }
 
-COLORREF ToColorRef(TColor color)
+int DpiOf(::HWND window)
 {
-    if (color < 0)
-        return GetSysColor(static_cast<int>(color & 0xFF));
-    return static_cast<COLORREF>(color & 0xFFFFFF);
+    const UINT dpi = window ? GetDpiForWindow(window) : 0;
+    return dpi ? static_cast<int>(dpi) : SystemDpi();
 }
+
+int SystemDpi()
+{
+    const UINT dpi = GetDpiForSystem();
+    return dpi ? static_cast<int>(dpi) : 96;
+}
+
+COLORREF ToColorRef(TColor color) { return static_cast<COLORREF>(color & 0xFFFFFF); }
 
 FontCache::~FontCache()
 {
@@ -114,27 +121,36 @@ int AverageWidth(HFONT font)
 
 }  // namespace
 
-HFONT FontCache::Get(const FontSpec& font)
+HFONT FontCache::Get(const FontSpec& font, int dpi)
 {
-    const Key key{font.Name.Bytes(), font.PixelHeight, font.Bold, font.Italic, font.Underline, font.StrikeOut};
+    const Key key{font.Name.Bytes(), font.PixelHeight, font.Bold, font.Italic, font.Underline, font.StrikeOut, dpi};
     if (auto found = FFonts.find(key); found != FFonts.end())
         return found->second;
     const Face face = FaceFor(Wide(font.Name));
     // A negative height is the character's height, without the leading; a
     // width of 0 keeps the face's own proportions.
     const auto make = [&](int width) {
-        return CreateFontW(-font.PixelHeight, width, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
+        return CreateFontW(-ToDevice(font.PixelHeight, dpi), width, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic,
                            font.Underline, font.StrikeOut, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.Name.c_str());
     };
-    HFONT made = make(0);
-    if (made && face.Condensed) {
-        const int width = (AverageWidth(made) * StandInGothicStretch + 50) / 100;
-        if (HFONT condensed = width > 0 ? make(width) : nullptr) {
-            DeleteObject(made);
-            made = condensed;
+    HFONT made = nullptr;
+    if (face.Condensed) {
+        // Condensed at 96 pixels per inch, and that width scaled, so a
+        // text keeps its proportions at every scale.
+        int width = 0;
+        if (dpi == 96) {
+            if (HFONT natural = make(0)) {
+                width = (AverageWidth(natural) * StandInGothicStretch + 50) / 100;
+                DeleteObject(natural);
+            }
+        } else if (LOGFONTW atUnits{}; GetObjectW(Get(font), sizeof atUnits, &atUnits)) {
+            width = ToDevice(atUnits.lfWidth, dpi);
         }
+        made = width > 0 ? make(width) : nullptr;
     }
+    if (!made)
+        made = make(0);
     if (!made)
         made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     FFonts.emplace(key, made);

@@ -23,8 +23,15 @@ AnsiString WindowText(::HWND window);
 // accelerator.
 std::wstring AmpersandText(const AcceleratedText& caption);
 
-// A colour as the layer writes it (0x00BBGGRR) is a COLORREF already; the
-// system colours (negative, clBtnFace and the like) are looked up.
+// The layer's units are the pixels of a 96-dpi screen; a window shows
+// them at its own screen's pixels per inch.
+int DpiOf(::HWND window);
+int SystemDpi();
+inline int ToDevice(int units, int dpi) { return MulDiv(units, dpi, 96); }
+inline int FromDevice(int pixels, int dpi) { return MulDiv(pixels, 96, dpi); }
+
+// A colour as the layer sends it (0x00BBGGRR, system colours resolved) is
+// a COLORREF already.
 COLORREF ToColorRef(TColor color);
 
 // The fonts asked for, made once each and kept for the backend's life.
@@ -37,10 +44,14 @@ public:
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
-    HFONT Get(const FontSpec& font);
+    // The font at a screen of `dpi` pixels per inch (its height in the
+    // layer's units, or the MessageFont's pixels at 96): set at any scale
+    // as it is at 96, condensed by the same proportion, so a text takes
+    // the room the layout gives it at every scale.
+    HFONT Get(const FontSpec& font, int dpi = 96);
 
 private:
-    using Key = std::tuple<std::string, int, bool, bool, bool, bool>;
+    using Key = std::tuple<std::string, int, bool, bool, bool, bool, int>;
     std::map<Key, HFONT> FFonts;
 };
 

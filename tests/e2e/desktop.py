@@ -94,7 +94,7 @@ for i in range(desktop.childCount):
         continue
     for j in range(app.childCount):
         window = app.getChildAtIndex(j)
-        if found is None and window is not None and window.name == title:
+        if found is None and window is not None and (window.name == title or title == "alert" == window.getRoleName()):
             found = find(window)
 if found is not None:
     e = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -384,7 +384,8 @@ print("\n".join(t for t in texts if t))
 
     def control(self, title, role, name="", app="tokotoko-bell", pid=None):
         """(x, y, w, h) on the screen of a shown control of the window
-        titled title, found by its role and name (see CONTROL) on the
+        titled title (an alert, which a screen reader names by its
+        message: "alert"), found by its role and name (see CONTROL) on the
         accessibility bus, or None."""
         out = subprocess.run(["/usr/bin/python3", "-c", CONTROL, app, str(pid or ""), title, role, name],
                              env=self.env, capture_output=True, text=True, timeout=30).stdout

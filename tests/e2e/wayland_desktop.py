@@ -31,8 +31,9 @@ VIEW = re.compile(r"top-level window '(.*)' of ([^,]+), 0x[0-9a-f]+\):\n\t+posit
 REQUEST = re.compile(r"\]\[proto\] client (\S+) rq (\S+)@(\d+)\.(\w+)\((.*)\)$")
 
 # Presses the button called argv[3] (accelerator marks ignored) in the
-# window titled argv[2] of the application argv[1], through its
-# accessible action, as a screen reader's user does. Prints "pressed".
+# window titled argv[2] of the application argv[1] (an alert, which a
+# screen reader names by its message: "alert"), through its accessible
+# action, as a screen reader's user does. Prints "pressed".
 PRESS = r"""
 import pyatspi, sys
 app_name, title, button = sys.argv[1:4]
@@ -52,7 +53,7 @@ for i in range(desktop.childCount):
         continue
     for j in range(app.childCount):
         window = app.getChildAtIndex(j)
-        if window is not None and window.name == title:
+        if window is not None and (window.name == title or title == "alert" == window.getRoleName()):
             pressed = find(window)
             if pressed is not None:
                 pressed.queryAction().doAction(0)

@@ -110,7 +110,7 @@ class TrayOnWayland(OnWayland):
         d.sni_menu_click("Active(&A)")
         d.wait_for(lambda: not d.tray_icon(), "the icon to go during the alert")
         self.assertEqual(d.windows()[0], (ALERT, 0, 0, d.width, d.height))
-        d.press(ALERT, "了解(O)")
+        d.press("alert", "了解(O)")
         d.wait_for(lambda: not d.window(ALERT) and not d.window(MAIN) and d.tray_icon(),
                    "the program in the tray after the acknowledgement")
         d.sni_call("Activate")

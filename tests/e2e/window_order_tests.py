@@ -77,7 +77,7 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
         x, y, w, h = d.geometry(box)
         shot = self.shot("about-over-alert-full.png")
         # The box is drawn: its grey face, not the alert's black or white.
-        self.assertEqual(d.pixel(shot, x + 4, y + h - 4), "srgb(240,240,240)")
+        self.assertEqual(d.pixel(shot, x + 4, y + h - 4), "srgb(239,239,239)")  # the face of Qt's own palette
         subprocess.run(["convert", shot, "-resize", "50%", os.path.join(self.SHOTS, "about-over-alert.png")],
                        check=True)
         # The window manager's activation of the alert (a click on it) is
@@ -199,7 +199,7 @@ class WindowOrder(ProgramFixture, unittest.TestCase):
             darkest = subprocess.run(["convert", shot, "-crop", f"30x15+{x + left + 4}+{y + 28}", "-colorspace",
                                       "gray", "-format", "%[min]", "info:"], capture_output=True, text=True).stdout
             self.assertLess(float(darkest), 0.1 * 65535, left)
-        self.assertEqual(d.pixel(shot, x + 4, y + 60), "srgb(240,240,240)")
+        self.assertEqual(d.pixel(shot, x + 4, y + 60), "srgb(239,239,239)")  # the face of Qt's own palette
 
     def test_typing_a_vehicle_of_a_utf8_list_chooses_it(self):
         d = self.desktop

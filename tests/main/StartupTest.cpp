@@ -288,7 +288,7 @@ TEST_F(Startup, BrokenDescriptionShowsTheErrorAndEndsWithoutAWindow)
     Sim.At(At(7, 0, 1), [&] {
         auto boxes = Sim.MessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0]->TextUtf8(), "TForm1.form(118): unknown class 'TTimer'.");
+        EXPECT_EQ(boxes[0]->TextUtf8(), "TForm1.form(121): unknown class 'TTimer'.");
         EXPECT_EQ(Form1, nullptr);
         EXPECT_EQ(Sim.Find("Form1"), nullptr);
         Sim.Dismiss();

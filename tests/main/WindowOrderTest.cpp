@@ -272,23 +272,127 @@ TEST_F(WindowOrder, AMinimisedAboutBoxComesBackAboveTheMainWindow)
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
 }
 
-// Each kind of control in its own colours: the lists' fields in the window
-// colour with the window-text colour, the form in the button face; buttons
-// keep the desktop's face and labels show the form's, so neither is
-// filled with a colour of its own.
-TEST_F(WindowOrder, ControlsTakeTheirKindsColours)
+// The alert asks for the user's attention as it opens, every time it
+// opens, with its label as its message; no other window asks.
+TEST_F(WindowOrder, TheAlertAsksForAttentionAsItOpens)
+{
+    const auto attention = [&] {
+        std::vector<std::string> asked;
+        for (const std::string& line : Sim.Log())
+            if (line.find(" attention ") != std::string::npos)
+                asked.push_back(line);
+        return asked;
+    };
+    Step(T(7, 34, 59), [&] { EXPECT_EQ(attention(), std::vector<std::string>{}); });
+    Step(T(7, 35, 0, 1), [&] {
+        EXPECT_EQ(attention(), std::vector<std::string>{"07:35:00.000 attention Form2"});
+        EXPECT_EQ(Sim.Get("Form2").AlertMessage, Sim.Get("Form2.Label1").Handle);
+        EXPECT_TRUE(Sim.Click("Form2.Button1"));
+        OpenAbout();
+    });
+    Step(T(7, 35, 2), [&] {
+        ASSERT_NE(Sim.Find("Form3"), nullptr);
+        EXPECT_EQ(Sim.Get("Form3").AttentionRequests, 0);
+        EXPECT_EQ(Sim.Get("Form3").AlertMessage, 0u);
+        EXPECT_EQ(Sim.Get("Form1").AttentionRequests, 0);
+    });
+    Program.RunUntil(T(7, 35, 3));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
+// Each list is named by the label above it, for screen readers.
+TEST_F(WindowOrder, EachListIsNamedByItsLabel)
 {
     Step(T(7, 30, 1), [&] {
-        for (const char* list : {"Form1.ComboBox1", "Form1.ComboBox2", "Form1.ComboBox3"}) {
-            EXPECT_EQ(Sim.Get(list).Color, vcl::clWindow) << list;
-            EXPECT_EQ(Sim.Get(list).Font.Color, vcl::clWindowText) << list;
-        }
-        EXPECT_EQ(Sim.Get("Form1").Color, vcl::clBtnFace);
-        for (const char* unfilled : {"Form1.Button1", "Form1.Button2", "Form1.Label1", "Form1.Label2"})
-            EXPECT_EQ(Sim.Get(unfilled).ColorChanges, 0) << unfilled;
+        EXPECT_EQ(Sim.Get("Form1.Label4").FocusControl, Sim.Get("Form1.ComboBox1").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label5").FocusControl, Sim.Get("Form1.ComboBox2").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label3").FocusControl, Sim.Get("Form1.ComboBox3").Handle);
+        EXPECT_EQ(Sim.Get("Form1.Label1").FocusControl, 0u);
     });
     Program.RunUntil(T(7, 30, 2));
     EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
 }
+
+// Each kind of control in its own colours, from the desktop's palette as a
+// whole: the lists' fields in the window colour with the window-text
+// colour, the form in the button face, the labels' text in the window
+// text, the buttons' in the button text (their face is the desktop's, so
+// no colour of their own reaches them, nor a label's). The alert's named
+// colours stay as they are on any desktop.
+struct Scheme {
+    const char* Name;
+    vcl::TSystemColors Colors;
+};
+const Scheme Schemes[] = {
+    {"classic", {}},
+    {"dark", {.BtnFace = 0x303030, .BtnText = 0xF0F0F0, .Window = 0x202020, .WindowText = 0xE0E0E0}},
+    {"light", {.BtnFace = 0xEFEBE7, .BtnText = 0x101010, .Window = 0xFFFFFF, .WindowText = 0x202020}},
+};
+
+class Colours : public testing_support::BusAt0745, public testing::WithParamInterface<Scheme> {};
+
+TEST_P(Colours, ControlsTakeTheirKindsColoursFromTheDesktopsPalette)
+{
+    const vcl::TSystemColors& c = GetParam().Colors;
+    Sim.SetSystemColors(c);
+    Step(T(7, 30, 1), [&] {
+        for (const char* list : {"Form1.ComboBox1", "Form1.ComboBox2", "Form1.ComboBox3"}) {
+            EXPECT_EQ(Sim.Get(list).Color, c.Window) << list;
+            EXPECT_EQ(Sim.Get(list).Font.Color, c.WindowText) << list;
+        }
+        EXPECT_EQ(Sim.Get("Form1").Color, c.BtnFace);
+        for (const char* label : {"Form1.Label1", "Form1.Label2", "Form1.Label4"})
+            EXPECT_EQ(Sim.Get(label).Font.Color, c.WindowText) << label;
+        for (const char* button : {"Form1.Button1", "Form1.Button2"})
+            EXPECT_EQ(Sim.Get(button).Font.Color, c.BtnText) << button;
+        for (const char* unfilled : {"Form1.Button1", "Form1.Button2", "Form1.Label1", "Form1.Label2"})
+            EXPECT_EQ(Sim.Get(unfilled).ColorChanges, 0) << unfilled;
+    });
+    // The alert: black or white, lime text, the button the desktop's;
+    // navy at the departure; the about box over it in the desktop's.
+    Step(T(7, 35, 1), [&] {
+        const vcl::TColor form = Sim.Get("Form2").Color;
+        EXPECT_TRUE(form == vcl::clBlack || form == vcl::clWhite) << std::hex << form;
+        EXPECT_EQ(Sim.Get("Form2.Label1").Font.Color, vcl::clLime);
+        EXPECT_EQ(Sim.Get("Form2.Button1").Font.Color, c.BtnText);
+    });
+    Step(T(7, 45, 1), [&] {
+        EXPECT_EQ(Sim.Get("Form2").Color, vcl::clNavy);
+        EXPECT_TRUE(Sim.ClickTrayIcon(Mouse::Right));
+        Step(Sim.Clock(), [&] { EXPECT_TRUE(Sim.ChooseMenuItem(1)); });
+    });
+    Step(T(7, 45, 3), [&] {
+        EXPECT_EQ(Sim.Get("Form3").Color, c.BtnFace);
+        for (const char* label : {"Form3.Label1", "Form3.Label4", "Form3.Label5"})
+            EXPECT_EQ(Sim.Get(label).Font.Color, c.WindowText) << label;
+        EXPECT_EQ(Sim.Get("Form3.Button1").Font.Color, c.BtnText);
+    });
+    Program.RunUntil(T(7, 45, 4));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
+// The user picks a dark theme while the alert is open: every window takes
+// its colours at once, the alert's own stay.
+TEST_F(WindowOrder, AThemeChosenWhileRunningRecoloursEveryWindow)
+{
+    const vcl::TSystemColors& dark = Schemes[1].Colors;
+    Step(T(7, 35, 1), [&] { Sim.SetSystemColors(dark); });
+    Step(T(7, 35, 2), [&] {
+        EXPECT_EQ(Sim.Get("Form1").Color, dark.BtnFace);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Color, dark.Window);
+        EXPECT_EQ(Sim.Get("Form1.ComboBox1").Font.Color, dark.WindowText);
+        EXPECT_EQ(Sim.Get("Form1.Label1").Font.Color, dark.WindowText);
+        EXPECT_EQ(Sim.Get("Form1.Button1").Font.Color, dark.BtnText);
+        EXPECT_EQ(Sim.Get("Form2.Button1").Font.Color, dark.BtnText);
+        EXPECT_EQ(Sim.Get("Form2.Label1").Font.Color, vcl::clLime);
+        const vcl::TColor alert = Sim.Get("Form2").Color;
+        EXPECT_TRUE(alert == vcl::clBlack || alert == vcl::clWhite) << std::hex << alert;
+    });
+    Program.RunUntil(T(7, 35, 3));
+    EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, Colours, testing::ValuesIn(Schemes),
+                         [](const testing::TestParamInfo<Scheme>& info) { return std::string(info.param.Name); });
 
 }  // namespace

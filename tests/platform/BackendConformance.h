@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,12 @@ concept ConformanceHarness = std::default_initializable<H> &&
         { h.StartAgain() } -> std::same_as<bool>;
         // Another copy takes the current folder.
         { h.HoldFolderElsewhere() } -> std::same_as<bool>;
+        // A form's client area (at 0, 0) or a control's place in its
+        // parent's, in the screen's own pixels; how many of them the
+        // window's screen has for a unit of the layer (a pixel of a 96-dpi
+        // screen).
+        { h.Pixels(name) } -> std::same_as<vcl::TRect>;
+        { h.PixelsPerUnit(name) } -> std::same_as<double>;
     };
 
 template <ConformanceHarness Harness>
@@ -273,6 +280,28 @@ TYPED_TEST_P(BackendConformance, VisibilityEnablingAndFocusReachTheScreen)
     EXPECT_TRUE(this->RunUntil([&] { return this->H.Focused("F.B"); }, 500));
     scene->Form->Hide();
     EXPECT_FALSE(this->H.Shown("F"));
+}
+
+// Coordinates are in units of a 96-dpi screen: each window shows them at
+// its screen's scale (a run at 150 % or 200 % scales them 1.5 or 2 times).
+TYPED_TEST_P(BackendConformance, GeometryIsInUnitsOfA96DpiScreenShownAtItsScale)
+{
+    auto scene = this->MakeScene();
+    scene->Button->SetBounds(184, 32, 75, 25);
+    scene->Label->AutoSize = false;
+    scene->Label->SetBounds(24, 96, 93, 15);
+    const double scale = this->H.PixelsPerUnit("F");
+    // A run on a scaled screen says which scale it set.
+    if (const char* expected = std::getenv("TOKOTOKO_EXPECTED_SCALE"))
+        EXPECT_DOUBLE_EQ(scale, std::atof(expected));
+    const auto scaled = [scale](TRect r) {
+        const auto at = [scale](int units) { return static_cast<int>(units * scale + 0.5); };
+        return TRect{at(r.Left), at(r.Top), at(r.Width), at(r.Height)};
+    };
+    EXPECT_TRUE(this->RunUntil([&] { return this->H.Pixels("F") == scaled({0, 0, 300, 120}); }, 1000))
+        << "scale " << scale;
+    EXPECT_EQ(this->H.Pixels("F.B"), scaled({184, 32, 75, 25}));
+    EXPECT_EQ(this->H.Pixels("F.L"), scaled({24, 96, 93, 15}));
 }
 
 TYPED_TEST_P(BackendConformance, AModalLoopRefusesInputToTheOtherFormsAndFiresTimers)
@@ -709,6 +738,7 @@ REGISTER_TYPED_TEST_SUITE_P(BackendConformance, InputWaitingBeforeADueDeadlineCo
                             InputQueuedForADestroyedWindowIsDropped, Cp932TextRoundTrips,
                             APickedListItemIsTheComboBoxsChoice,
                             VisibilityEnablingAndFocusReachTheScreen,
+                            GeometryIsInUnitsOfA96DpiScreenShownAtItsScale,
                             AModalLoopRefusesInputToTheOtherFormsAndFiresTimers,
                             AModalDialogStandsAboveWhatItDisablesAndHasTheKeyboard,
                             TheWindowManagersMinimiseAndRestoreAreTheApplications,

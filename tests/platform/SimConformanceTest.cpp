@@ -20,6 +20,9 @@ public:
         return Sim.Get(name).Visible && Sim.Get(form).Visible;
     }
     bool Enabled(const std::string& name) { return Sim.Get(name).Enabled; }
+    // The simulated screen's pixels are the layer's units.
+    vcl::TRect Pixels(const std::string& name) { return Sim.Get(name).Bounds; }
+    double PixelsPerUnit(const std::string&) { return 1; }
     bool Focused(const std::string& name) { return Sim.Focused() == Sim.Get(name).Handle; }
     bool Minimized(const std::string& name) { return Sim.Get(name).Minimized; }
     bool Active(const std::string& name) { return Sim.ActiveWindow() && Sim.ActiveWindow()->Name == name; }

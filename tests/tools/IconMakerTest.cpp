@@ -49,6 +49,32 @@ TEST(IconMaker, ReadsBackAsDrawn)
     }
 }
 
+// The Windows program's icon: each size the same picture, every pixel a
+// square of the picture's; its 256-pixel PNG is skipped by the reader.
+TEST(IconMaker, TheWindowsIconHoldsEverySizeOfThePicture)
+{
+    const Picture picture = ReadPicture(SourceFile(PicturePath));
+    const std::string file = MakeWindowsIconFile(picture);
+    const std::vector<vcl::IconImage> images = vcl::ReadIconFile(file);
+    ASSERT_EQ(images.size(), 3u);
+    for (const vcl::IconImage& image : images) {
+        SCOPED_TRACE(image.Width);
+        ASSERT_EQ(image.Width, image.Height);
+        ASSERT_EQ(image.Width % IconSide, 0);
+        const int scale = image.Width / IconSide;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                const int color = picture[y / scale][x / scale];
+                ASSERT_EQ(image.Argb[y * image.Width + x], color == Transparent ? 0 : 0xFF000000 | StandardPalette[color])
+                    << x << ", " << y;
+            }
+    }
+    EXPECT_EQ((std::vector<int>{images[0].Width, images[1].Width, images[2].Width}), (std::vector<int>{16, 32, 48}));
+    // The last entry is the PNG of 256 (written 0).
+    EXPECT_EQ(file[6 + 3 * 16], '\0');
+    EXPECT_NE(file.find("\x89PNG"), std::string::npos);
+}
+
 TEST(IconMaker, PictureErrorsNameTheLine)
 {
     const std::string row = std::string(IconSide, '.') + "\n";

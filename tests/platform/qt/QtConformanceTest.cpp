@@ -72,6 +72,17 @@ public:
     }
     bool Shown(const std::string& name) { return Find<QWidget>(name)->isVisible(); }
     bool Enabled(const std::string& name) { return Find<QWidget>(name)->isEnabled(); }
+    // Qt's device-independent pixels at the screen's device pixel ratio
+    // (QT_SCALE_FACTOR, the display's scale).
+    vcl::TRect Pixels(const std::string& name)
+    {
+        QWidget* widget = Find<QWidget>(name);
+        const QRect r = widget->isWindow() ? QRect(QPoint(), widget->size()) : widget->geometry();
+        const qreal ratio = widget->devicePixelRatioF();
+        const auto at = [ratio](int v) { return static_cast<int>(v * ratio + 0.5); };
+        return {at(r.x()), at(r.y()), at(r.width()), at(r.height())};
+    }
+    double PixelsPerUnit(const std::string& name) { return Find<QWidget>(name)->devicePixelRatioF(); }
     bool Focused(const std::string& name) { return Find<QWidget>(name)->hasFocus(); }
     bool Minimized(const std::string& name) { return Find<QWidget>(name)->isMinimized(); }
     bool Active(const std::string& name) { return QApplication::activeWindow() == Find<QWidget>(name); }

@@ -159,6 +159,21 @@ bool Win32Screen::Shown(const std::string& name)
 }
 
 bool Win32Screen::Enabled(const std::string& name) { return IsWindowEnabled(Find(name)); }
+
+TRect Win32Screen::Pixels(const std::string& name)
+{
+    const ::HWND window = Find(name);
+    RECT r{};
+    if (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) {
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    } else {
+        GetClientRect(window, &r);
+    }
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+double Win32Screen::PixelsPerUnit(const std::string& name) { return DpiOf(Find(name)) / 96.0; }
 bool Win32Screen::Focused(const std::string& name) { return GetFocus() == Find(name); }
 bool Win32Screen::Minimized(const std::string& name)
 {

@@ -40,6 +40,8 @@ public:
     std::string Text(const std::string& name);
     bool Shown(const std::string& name);
     bool Enabled(const std::string& name);
+    TRect Pixels(const std::string& name);
+    double PixelsPerUnit(const std::string& name);
     bool Focused(const std::string& name);
     bool Minimized(const std::string& name);
     bool Active(const std::string& name);
