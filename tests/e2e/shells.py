@@ -1,0 +1,624 @@
+"""The desktops people run, brought up headless for end-to-end tests from
+Debian's own packages: KDE Plasma on Wayland (kwin_wayland --virtual,
+plasmashell and its tray), GNOME Shell on Wayland (--headless
+--virtual-monitor, the AppIndicator extension), XFCE (xfwm4 and
+xfce4-panel on Xvfb) and LXQt (openbox and lxqt-panel on Xvfb).
+
+Each shell is one object with the same face, so that one set of cases
+runs on all of them:
+- windows(): what the window manager holds, topmost first, as Win
+  tuples: title, app id or class, frame on the screen, whether it is the
+  active one, wants attention, is kept above, full screen, minimised,
+  left off the taskbar. Read from the window manager itself: the EWMH
+  properties on X11, a KWin script on KDE, Mutter's own objects (through
+  a small extension of ours that lets us evaluate) on GNOME.
+- click(x, y, button) and key(name): real input where the shell offers
+  it: xdotool (XTEST) on X11, KWin's fake-input protocol, Mutter's
+  RemoteDesktop interface. INPUT names it.
+- press(title, role, name): a control of the program found on the
+  accessibility bus by its role and name and clicked with that input, at
+  its place on the screen.
+- tray_icon(): where the panel draws the program's icon, found by its
+  picture (the walker is lime, a colour no panel here draws) in the
+  panel's strip; None when it is not drawn.
+- stop_panel() / start_panel(): the tray host going and coming back, as
+  when a panel crashes or restarts.
+A shell that does not come up raises at __enter__, naming what did not
+come: a run on a machine without a shell fails, and never skips."""
+
+import collections
+import json
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+
+from desktop import Desktop
+from wayland_input import FakeInput
+
+# A window as the window manager holds it.
+Win = collections.namedtuple("Win", "title app x y w h active attention above fullscreen minimized skip_taskbar")
+
+WIDTH, HEIGHT = 1280, 800
+KWIN_SOCKET = "tokotoko-kde"
+GNOME_SOCKET = "tokotoko-gnome"
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+EVAL_EXTENSION = "tokotoko-tests@tokotoko-bell"
+
+# Finds the control of role argv[3] and name argv[4] (accelerator marks
+# ignored) in the window named argv[2] of the application argv[1] on the
+# accessibility bus; prints its extents as JSON, in the window's frame and
+# on the screen as the toolkit tells them: {"window": [x, y, w, h],
+# "screen": [x, y, w, h]}. Prints nothing while there is none.
+FIND_CONTROL = r"""
+import json, sys, pyatspi
+app_name, title, role, name = sys.argv[1:5]
+def wanted(node):
+    return node is not None and node.getRoleName() == role and node.name.replace("&", "") == name
+windows = [window for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == app_name
+           for window in app if window is not None and window.name == title]
+controls = [pyatspi.findDescendant(window, wanted) for window in windows]
+shown = [c for c in controls if c is not None and c.getState().contains(pyatspi.STATE_SHOWING)]
+if shown:
+    c = shown[0].queryComponent()
+    w = c.getExtents(pyatspi.WINDOW_COORDS)
+    s = c.getExtents(pyatspi.DESKTOP_COORDS)
+    print(json.dumps({"window": [w.x, w.y, w.width, w.height], "screen": [s.x, s.y, s.width, s.height]}))
+"""
+
+
+class Shell(Desktop):
+    NAME = ""
+    INPUT = ""
+    WAYLAND = False
+    # Where the panel shows tray icons: (x, y, w, h) of the strip searched
+    # for the program's icon.
+    TRAY_AREA = (0, 0, WIDTH, HEIGHT)
+    # Whether the panel opens the icon's menu on a left click, whatever
+    # the icon asks (GNOME's AppIndicator extension).
+    CLICK_OPENS_MENU = False
+
+    def __init__(self):
+        super().__init__(WIDTH, HEIGHT, tray=None)
+        self.panel_procs = []
+
+    def _start(self):
+        self.runtime = tempfile.mkdtemp(prefix=f"tokotoko-{self.NAME}-")
+        os.chmod(self.runtime, 0o700)
+        home = os.path.join(self.runtime, "home")
+        os.makedirs(os.path.join(home, ".config"))
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
+                     "DESKTOP_SESSION", "GNOME_SETUP_DISPLAY", "SESSION_MANAGER"):
+            self.env.pop(name, None)
+        self._start_shell()
+        self.wait_for(self.host_registered, f"{self.NAME}'s tray host", timeout=60)
+        self.wait_for(lambda: self.panel_drawn(), f"{self.NAME}'s panel on the screen", timeout=60)
+        return self
+
+    def _start_shell(self):
+        raise NotImplementedError
+
+    def panel_drawn(self):
+        return True
+
+    def shell_spawn(self, argv, name, env=None):
+        """Starts a process of the shell itself, its output kept in the
+        runtime folder; without the program's accessibility switch."""
+        env = dict(env or self.env)
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        # No input: kded5's configuration updates read theirs from it, and
+        # wait for ever on one that stays open.
+        return self.spawn(argv, env=env, stdin=subprocess.DEVNULL, stdout=self.log(name), stderr=subprocess.STDOUT)
+
+    def log(self, name):
+        """A file in the runtime folder for a process's output."""
+        return open(os.path.join(self.runtime, name + ".log"), "ab")
+
+    def wake_window_manager(self):
+        """Only openbox needs waking (see Desktop)."""
+
+    # The panel
+
+    def start_panel(self):
+        raise NotImplementedError
+
+    def panel_running(self):
+        return bool(self.panel_procs) and all(p.poll() is None for p in self.panel_procs)
+
+    def stop_panel(self):
+        for p in reversed(self.panel_procs):
+            self._end(p)
+        self.panel_procs = []
+
+    # What is on the screen
+
+    def window(self, title):
+        """The shown (mapped, not minimised) window with this title, or None."""
+        return next((w for w in self.windows() if w.title == title and not w.minimized), None)
+
+    def active(self):
+        """The title of the active window (the one with the keyboard), or None."""
+        return next((w.title for w in self.windows() if w.active), None)
+
+    def tray_icon(self):
+        """(x, y, w, h) of the program's icon where the panel draws it, or
+        None: the box of the lime pixels of the walker in the tray's strip."""
+        x0, y0, w, h = self.TRAY_AREA
+        shot = self.screenshot(os.path.join(self.runtime, "tray.png"))
+        raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        found = [(i % w, i // w) for i in range(len(raw) // 3)
+                 if raw[3 * i + 1] > 200 and raw[3 * i] < 90 and raw[3 * i + 2] < 90]
+        if len(found) < 12:
+            return None
+        xs, ys = [p[0] for p in found], [p[1] for p in found]
+        return (x0 + min(xs), y0 + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def click_tray_icon(self, button="left", double=False):
+        x, y, w, h = self.wait_for(self.tray_icon, "the tray icon")
+        time.sleep(max(0.0, self.last_click + 0.6 - time.time()))
+        self.click(x + w // 2, y + h // 2, button, double)
+        self.last_click = time.time()
+
+    # Input
+
+    def click(self, x, y, button="left", double=False):
+        raise NotImplementedError
+
+    def key(self, name):
+        raise NotImplementedError
+
+    def control(self, title, role, name, app="tokotoko-bell"):
+        """The extents of a control of the program on the accessibility bus
+        ({"window": ..., "screen": ...}), or None while it is not shown."""
+        out = subprocess.run(["/usr/bin/python3", "-c", FIND_CONTROL, app, title, role, name], env=self.env,
+                             capture_output=True, text=True, timeout=30).stdout
+        return json.loads(out) if out.strip() else None
+
+    def control_on_screen(self, title, role, name):
+        """Where a control is on the screen: (x, y, w, h)."""
+        found = self.wait_for(lambda: self.control(title, role, name), f"the {role} {name!r} of {title!r}")
+        return tuple(found["screen"])
+
+    def press(self, title, role, name):
+        """Clicks the middle of a control of the program, found by role and name."""
+        x, y, w, h = self.control_on_screen(title, role, name)
+        self.click(x + w // 2, y + h // 2)
+
+    def menu_item(self, label):
+        """Chooses an item of the menu the panel shows, by keys: Down to it
+        (the items in the program's order), then Return."""
+        index = ["Active(A)", "About(B)"].index(label)
+        for _ in range(index + 1):
+            self.key("Down")
+            time.sleep(0.15)
+        self.key("Return")
+
+    OTHER = None  # argv and title of a plain window of another program
+
+    def other_window(self):
+        """Opens a plain window of another program in front, with the
+        keyboard (a click on it when the window manager did not give it
+        one); the process."""
+        argv, title = self.OTHER
+        p = self.shell_spawn(argv, "other")
+        shown = self.wait_for(lambda: self.window(title), "another program's window")
+        try:
+            self.wait_for(lambda: self.active() == title, "another program's window in front", timeout=5,
+                          report=False)
+        except AssertionError:
+            # Only where nothing stands over it: a click meant for it must
+            # not land on another window.
+            if next(w.title for w in self.windows() if not w.minimized) != title:
+                raise
+            self.click(shown.x + shown.w // 2, shown.y + shown.h // 2)
+            self.wait_for(lambda: self.active() == title, "another program's window in front after a click")
+        return p
+
+
+class X11Shell(Shell):
+    """A shell on Xvfb, driven with xdotool (XTEST: the X server's own
+    input); its state from the window manager's EWMH properties."""
+    INPUT = "xdotool"
+
+    def _start_shell(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.display = ":" + f.readline().strip()
+        self.procs.append(xvfb)
+        self.env["DISPLAY"] = self.display
+        self.env.update(self.SESSION_ENV)
+        self._start_session_bus()
+        self._start_desktop()
+
+    SESSION_ENV = {}
+
+    def windows(self):
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"])
+        stacking, active = [], None
+        for line in out.splitlines():
+            ids = [int(w, 16) for w in line.split("#")[-1].replace(",", " ").split() if w.startswith("0x")]
+            if line.startswith("_NET_CLIENT_LIST_STACKING"):
+                stacking = ids
+            elif line.startswith("_NET_ACTIVE_WINDOW") and ids:
+                active = ids[0]
+        found = []
+        for wid in reversed(stacking):
+            props = self.run(["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", "WM_NAME", "WM_CLASS",
+                              "_NET_WM_STATE"])
+            names = [line.split(' = "', 1)[1][:-1] for line in props.splitlines()
+                     if line.startswith(("_NET_WM_NAME = ", "WM_NAME = "))]
+            title = names[0] if names else ""
+            app = props.split("WM_CLASS = ", 1)[1].split("\n", 1)[0].split('"')[-2] if "WM_CLASS = " in props else ""
+            states = props.split("_NET_WM_STATE", 1)[1] if "_NET_WM_STATE =" in props else ""
+            try:
+                x, y, w, h = self.geometry(hex(wid))
+            except KeyError:
+                continue
+            hidden = "HIDDEN" in states or not self.is_viewable(hex(wid))
+            found.append(Win(title, app, x, y, w, h, wid == active, "DEMANDS_ATTENTION" in states, "ABOVE" in states,
+                             "FULLSCREEN" in states, hidden, "SKIP_TASKBAR" in states))
+        return found
+
+    def keyboard_window(self):
+        """The title of the window that has the X keyboard focus."""
+        wid = self.run(["xdotool", "getwindowfocus"]).strip()
+        return self.run(["xdotool", "getwindowname", wid]).strip() if wid else None
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-silent", "-window", "root", path], env=self.env, check=True)
+        return path
+
+    def click(self, x, y, button="left", double=False):
+        number = {"left": "1", "middle": "2", "right": "3"}[button]
+        repeat = ["--repeat", "2", "--delay", "80"] if double else []
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", *repeat, number])
+
+    def key(self, name):
+        self.run(["xdotool", "key", name])
+
+    OTHER = (["xmessage", "-name", "other", "-title", "other", "-geometry", "400x200+300+250", "another program"],
+             "other")
+
+
+class Xfce(X11Shell):
+    NAME = "xfce"
+    SESSION_ENV = {"XDG_CURRENT_DESKTOP": "XFCE"}
+    TRAY_AREA = (WIDTH // 2, 0, WIDTH // 2, 40)
+
+    def _start_desktop(self):
+        conf = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(conf)
+        shutil.copy("/etc/xdg/xfce4/panel/default.xml", os.path.join(conf, "xfce4-panel.xml"))
+        self.shell_spawn(["xfsettingsd", "--no-daemon"], "xfsettingsd")
+        self.shell_spawn(["xfwm4", "--replace"], "xfwm4")
+        self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]), "xfwm4",
+                      timeout=30)
+        self.start_panel()
+
+    def start_panel(self):
+        self.panel_procs = [self.shell_spawn(["xfce4-panel"], "panel")]
+        self.wait_for(self.host_registered, "xfce4-panel's tray host", timeout=30)
+
+    def stop_panel(self):
+        self.run(["xfce4-panel", "--quit"])
+        super().stop_panel()
+
+
+class Lxqt(X11Shell):
+    NAME = "lxqt"
+    SESSION_ENV = {"XDG_CURRENT_DESKTOP": "LXQt"}
+    TRAY_AREA = (WIDTH // 2, HEIGHT - 40, WIDTH // 2, 40)
+
+    def _start_desktop(self):
+        os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt"))
+        shutil.copy("/usr/share/lxqt/panel.conf", os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt"))
+        self.shell_spawn(["openbox", "--sm-disable"], "openbox")
+        self.wait_for(lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root", "_NET_CLIENT_LIST"]),
+                      "openbox", timeout=30)
+        self.start_panel()
+
+    def start_panel(self):
+        self.panel_procs = [self.shell_spawn(["lxqt-panel"], "panel")]
+        self.wait_for(self.host_registered, "lxqt-panel's tray host", timeout=30)
+
+    def wake_window_manager(self):
+        self.run(["xprop", "-root", "-f", "_TOKOTOKO_WAKE", "8s", "-set", "_TOKOTOKO_WAKE", "1"])
+
+
+# Prints what KWin holds of each window, as one line of JSON on KWin's
+# standard error (the scripting log), after MARK.
+KWIN_STATE = r"""
+var out = [];
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; i++) {
+    var c = clients[i];
+    var g = c.bufferGeometry || c.frameGeometry;
+    out.push({title: c.caption, app: c.desktopFileName, x: g.x, y: g.y, w: g.width, h: g.height,
+              active: c.active, attention: c.demandsAttention, above: c.keepAbove, fullscreen: c.fullScreen,
+              minimized: c.minimized, skip: c.skipTaskbar, stacking: c.stackingOrder,
+              transient: c.transient, transientFor: c.transient && c.transientFor ? c.transientFor.caption : "",
+              normal: c.normalWindow || c.dialog});
+}
+print("MARK " + JSON.stringify(out));
+"""
+
+
+class Kde(Shell):
+    """KDE Plasma on Wayland: kwin_wayland on its virtual backend, kded5
+    with the tray's watcher, plasmashell with its panel and tray. Input
+    through KWin's fake-input protocol; the window state from a KWin
+    script; screenshots with spectacle."""
+    NAME = "kde"
+    INPUT = "KWin fake-input"
+    WAYLAND = True
+    TRAY_AREA = (WIDTH // 2, HEIGHT - 44, WIDTH // 2, 44)
+
+    def _start_shell(self):
+        # kwin_wayland carries a file capability a container may not grant;
+        # a plain copy runs. Its platform plugin is chosen by its file name.
+        folder = os.path.join(self.runtime, "bin")
+        os.makedirs(folder)
+        kwin = os.path.join(folder, "kwin_wayland")
+        shutil.copy("/usr/bin/kwin_wayland", kwin)
+        os.chmod(kwin, stat.S_IRWXU)
+        self._start_session_bus()
+        self.env.update(XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="wayland")
+        self.kwin_log = os.path.join(self.runtime, "kwin.log")
+        self.scripts = 0
+        self.spawn([kwin, "--virtual", "--width", str(WIDTH), "--height", str(HEIGHT), "--socket", KWIN_SOCKET,
+                    "--no-lockscreen", "--no-global-shortcuts"],
+                   env=dict(self.env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1",
+                            QT_LOGGING_RULES="kwin_scripting.debug=true"),
+                   stdout=open(self.kwin_log, "ab"), stderr=subprocess.STDOUT)
+        self.wait_for(lambda: os.path.exists(os.path.join(self.runtime, KWIN_SOCKET))
+                      and self._gdbus("org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Peer.Ping") is not None,
+                      "kwin_wayland", timeout=30)
+        self.env.update(WAYLAND_DISPLAY=KWIN_SOCKET, QT_QPA_PLATFORM="wayland")
+        self.input = FakeInput(self.runtime, KWIN_SOCKET)
+        # kactivitymanagerd first: one of the configuration updates kded5
+        # runs at its start waits for it.
+        self.shell_spawn(["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"], "kactivitymanagerd")
+        self.wait_for(lambda: self._gdbus("org.kde.ActivityManager", "/ActivityManager",
+                                          "org.freedesktop.DBus.Peer.Ping") is not None, "kactivitymanagerd")
+        self.shell_spawn(["kded5"], "kded5")
+        self.wait_for(lambda: self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadedModules"), "kded5")
+        # Outside a Plasma session kded5 loads the watcher only when asked.
+        self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadModule", "statusnotifierwatcher")
+        self.start_panel()
+
+    def start_panel(self):
+        self.panel_procs = [self.shell_spawn(["plasmashell", "--no-respawn"], "plasmashell")]
+        self.wait_for(lambda: any(w.app == "org.kde.plasmashell" and w.h < 100 for w in self.windows()),
+                      "plasmashell's panel", timeout=60)
+
+    def panel_drawn(self):
+        return self.tray_strip_drawn()
+
+    def tray_strip_drawn(self):
+        return any(w.app == "org.kde.plasmashell" and w.h < 100 for w in self.windows())
+
+    def __exit__(self, *exc):
+        if getattr(self, "input", None):
+            self.input.close()
+        super().__exit__(*exc)
+
+    def kwin_script(self, source):
+        """Runs a KWin script and returns what it printed after MARK."""
+        self.scripts += 1
+        mark = f"TOKOTOKO{self.scripts}"
+        path = os.path.join(self.runtime, f"script{self.scripts}.js")
+        with open(path, "w") as f:
+            f.write(source.replace("MARK", mark))
+        name = f"tokotoko{self.scripts}"
+        self._gdbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript", path, name)
+        self._gdbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
+        try:
+            def printed():
+                with open(self.kwin_log, errors="replace") as f:
+                    # A whole line only: KWin may be writing it still.
+                    return next((line.split(mark + " ", 1)[1] for line in f
+                                 if mark + " " in line and line.endswith("\n")), None)
+            try:
+                return self.wait_for(printed, "the KWin script's output", timeout=10, report=False)
+            except AssertionError:
+                with open(self.kwin_log, errors="replace") as f:
+                    raise AssertionError("no output from the KWin script; KWin said:\n" + f.read()[-3000:])
+        finally:
+            self._gdbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
+
+    def kwin_windows(self):
+        """Every window KWin holds, as the script reads it, topmost first."""
+        return sorted(json.loads(self.kwin_script(KWIN_STATE)), key=lambda c: -c["stacking"])
+
+    def windows(self):
+        return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
+                    c["fullscreen"], c["minimized"], c["skip"]) for c in self.kwin_windows()]
+
+    def screenshot(self, path):
+        subprocess.run(["spectacle", "-b", "-n", "-f", "-o", path], env=self.env, check=True, timeout=30,
+                       capture_output=True)
+        return path
+
+    def click(self, x, y, button="left", double=False):
+        self.input.move(x, y)
+        time.sleep(0.05)
+        for _ in range(2 if double else 1):
+            self.input.button(button, True)
+            self.input.button(button, False)
+            time.sleep(0.08)
+
+    def key(self, name):
+        self.input.key(name, True)
+        self.input.key(name, False)
+
+    def press(self, title, role, name):
+        # Wayland gives the toolkit no place on the screen: the control's
+        # place in its window, plus the window's client area from KWin.
+        found = self.wait_for(lambda: self.control(title, role, name), f"the {role} {name!r} of {title!r}")
+        window = self.wait_for(lambda: self.window(title), f"the window {title!r}")
+        x, y, w, h = found["window"]
+        self.click(window.x + x + w // 2, window.y + y + h // 2)
+
+    OTHER = (["weston-simple-shm"], "simple-shm")
+
+
+# A GNOME Shell extension of the tests' own: it lets the shell evaluate
+# what org.gnome.Shell.Eval is given (GNOME's own tests and tools run it
+# so), which is how the cases read Mutter's windows.
+EVAL_EXTENSION_JS = """
+function init() {
+    return {
+        enable() { global.context.unsafe_mode = true; },
+        disable() { global.context.unsafe_mode = false; },
+    };
+}
+"""
+
+# Mutter's windows, topmost first, as JSON.
+GNOME_STATE = """
+JSON.stringify(global.get_window_actors().map(a => a.meta_window).reverse().map(w => {
+    const r = w.get_frame_rect();
+    return {title: w.get_title() || '', app: w.get_gtk_application_id() || w.get_wm_class() || '',
+            x: r.x, y: r.y, w: r.width, h: r.height, active: w.has_focus(),
+            attention: w.demands_attention || w.urgent, above: w.is_above(), fullscreen: w.is_fullscreen(),
+            minimized: w.minimized, skip: w.skip_taskbar};
+}))
+"""
+
+
+class Gnome(Shell):
+    """GNOME Shell 43 on Wayland, headless with a virtual monitor, the
+    AppIndicator extension as its tray. Input through Mutter's
+    RemoteDesktop interface (one session kept open); the program's
+    buttons pressed through the accessibility bus (Qt draws its own
+    frame there, whose size the shell does not tell); the window state
+    from Mutter's objects."""
+    NAME = "gnome"
+    INPUT = "Mutter RemoteDesktop"
+    WAYLAND = True
+    TRAY_AREA = (WIDTH // 2, 0, WIDTH // 2, 32)
+    CLICK_OPENS_MENU = True
+
+    def _start_shell(self):
+        self._start_session_bus()
+        self.env.update(XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_TYPE="wayland")
+        # The shell wants a system bus; one of its own serves.
+        system = os.path.join(self.runtime, "system_bus")
+        self.shell_spawn(["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
+                          f"--address=unix:path={system}"], "system-bus")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={system}"
+        self.wait_for(lambda: os.path.exists(system), "the system bus")
+        extension = os.path.join(self.env["XDG_DATA_HOME"], "gnome-shell", "extensions", EVAL_EXTENSION)
+        os.makedirs(extension)
+        with open(os.path.join(extension, "metadata.json"), "w") as f:
+            json.dump({"uuid": EVAL_EXTENSION, "name": "tokotoko-bell tests", "description": "Eval for tests",
+                       "shell-version": ["43"]}, f)
+        with open(os.path.join(extension, "extension.js"), "w") as f:
+            f.write(EVAL_EXTENSION_JS)
+        for schema, key, value in (("org.gnome.shell", "enabled-extensions", f"['{APPINDICATOR}', '{EVAL_EXTENSION}']"),
+                                   ("org.gnome.shell", "disable-user-extensions", "false"),
+                                   ("org.gnome.desktop.interface", "enable-hot-corners", "false"),
+                                   ("org.gnome.shell", "welcome-dialog-last-shown-version", "'999'")):
+            subprocess.run(["gsettings", "set", schema, key, value], env=self.env, check=True)
+        self.shell_spawn(["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                          f"{WIDTH}x{HEIGHT}", "--wayland-display", GNOME_SOCKET, "--sm-disable"], "gnome-shell")
+        self.wait_for(lambda: self.eval("1") == "1", "gnome-shell and its Eval", timeout=60)
+        self.env.update(WAYLAND_DISPLAY=GNOME_SOCKET)
+        # It starts in the overview, once its start-up animation is over.
+        self.wait_for(lambda: self.eval("Main.layoutManager._startingUp") == "false", "gnome-shell's start-up")
+        self.eval("Main.overview.hide()")
+        self.wait_for(lambda: self.eval("Main.overview.visible") == "false", "the overview to close")
+        session = self._call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                             "org.gnome.Mutter.RemoteDesktop", "CreateSession", reply="(o)")[0]
+        self.remote = session
+        self._remote("Start")
+
+    def _remote(self, method, args=None):
+        self._call("org.gnome.Mutter.RemoteDesktop", self.remote, "org.gnome.Mutter.RemoteDesktop.Session",
+                   method, args)
+
+    def eval(self, script):
+        """What the shell's JavaScript makes of script, as a string; None
+        when it fails."""
+        try:
+            ok, out = self._call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                                 ("(s)", (script,)), "(bs)")
+        except Exception:
+            return None
+        return out if ok else None
+
+    # The tray is the AppIndicator extension: it goes when it is disabled.
+    panel_up = True
+
+    def panel_running(self):
+        return self.panel_up
+
+    def start_panel(self):
+        subprocess.run(["gnome-extensions", "enable", APPINDICATOR], env=self.env, capture_output=True)
+        self.wait_for(self.host_registered, "the AppIndicator extension's host", timeout=30)
+        self.panel_up = True
+
+    def stop_panel(self):
+        self.panel_up = False
+        subprocess.run(["gnome-extensions", "disable", APPINDICATOR], env=self.env, capture_output=True)
+        self.wait_for(lambda: not self.host_registered(), "the AppIndicator extension to go", timeout=30)
+
+    def sni_items(self):
+        """The extension's watcher names an item "NAME@PATH"."""
+        return [(name.rstrip("@"), path) for name, path in super().sni_items()]
+
+    def screenshot(self, path):
+        # Without the alpha channel gnome-screenshot adds, as on the others.
+        subprocess.run(["gnome-screenshot", "-f", path], env=self.env, check=True, timeout=30, capture_output=True)
+        subprocess.run(["convert", path, "-alpha", "off", path], check=True)
+        return path
+
+    def windows(self):
+        # Eval gives back the value as JSON: here a string of JSON.
+        out = json.loads(self.eval(GNOME_STATE) or '"[]"')
+        return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
+                    c["fullscreen"], c["minimized"], c["skip"]) for c in json.loads(out)]
+
+    def click(self, x, y, button="left", double=False):
+        # Relative motion, corrected until the pointer is there: absolute
+        # motion needs a screen-cast stream.
+        for _ in range(10):
+            px, py = json.loads(json.loads(self.eval("JSON.stringify(global.get_pointer().slice(0, 2))")))
+            if (px, py) == (x, y):
+                break
+            self._remote("NotifyPointerMotionRelative", ("(dd)", (float(x - px), float(y - py))))
+            time.sleep(0.05)
+        code = {"left": 0x110, "right": 0x111, "middle": 0x112}[button]
+        for _ in range(2 if double else 1):
+            self._remote("NotifyPointerButton", ("(ib)", (code, True)))
+            self._remote("NotifyPointerButton", ("(ib)", (code, False)))
+            time.sleep(0.08)
+
+    def key(self, name):
+        from wayland_input import KEYS
+        self._remote("NotifyKeyboardKeycode", ("(ub)", (KEYS[name], True)))
+        self._remote("NotifyKeyboardKeycode", ("(ub)", (KEYS[name], False)))
+
+    def press(self, title, role, name):
+        """Presses the control through its accessible action."""
+        from wayland_desktop import PRESS
+        assert role == "push button"
+
+        def pressed():
+            out = subprocess.run(["/usr/bin/python3", "-c", PRESS, "tokotoko-bell", title, name], env=self.env,
+                                 capture_output=True, text=True, timeout=30).stdout
+            return "pressed" in out
+        self.wait_for(pressed, f"the button {name!r} of {title!r}")
+
+    OTHER = (["weston-simple-shm"], "simple-shm")
