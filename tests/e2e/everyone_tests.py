@@ -17,7 +17,6 @@ from desktop import Desktop
 from program_fixture import MAIN, ProgramFixture
 
 ALERT = "時間だよ"
-HIDE_BUTTON = (272, 112)  # the middle of 「隠」 in the main window's client area
 URGENCY_HINT = 1 << 8     # of WM_HINTS' flags (ICCCM)
 
 # Every node of the program on the accessibility bus, as JSON lines:
@@ -157,8 +156,7 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
         family, points = "Noto Sans CJK JP", 20
         self.use_qt6ct("airy", (family, points))
         self.start("@2026-12-15 07:30:00")
-        x, y, _, _ = d.geometry(self.main)
-        d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+        d.click_control(MAIN, "push button", "隠")
         d.wait_tray_icon()
         time.sleep(1)
         items = d.open_menu(lambda: d.click_tray_icon("right"))
@@ -244,8 +242,7 @@ class NamedTrayIcon(ProgramFixture, unittest.TestCase):
         shutil.copytree(os.path.join(os.path.dirname(self.PROGRAM), "hicolor"), os.path.join(data, "icons", "hicolor"))
         d.env = dict(d.env, XDG_DATA_DIRS=f"{data}:/usr/share")
         self.start("@2026-12-15 07:30:00")
-        x, y, _, _ = d.geometry(self.main)
-        d.run(["xdotool", "mousemove", str(x + HIDE_BUTTON[0]), str(y + HIDE_BUTTON[1]), "click", "1"])
+        d.click_control(MAIN, "push button", "隠")
         name, path = d.wait_for(lambda: (items := d.sni_items()) and items[0], "a StatusNotifierItem")
 
         def item(prop):
