@@ -18,6 +18,7 @@ cases whose names hold one of the words."""
 
 import functools
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -109,8 +110,8 @@ class OnShell(unittest.TestCase):
 
     # What a person does and sees
 
-    def start(self, clock=None):
-        self.proc = self.d.spawn([self.PROGRAM], clock, cwd=self.dir, stderr=subprocess.PIPE)
+    def start(self, clock=None, env=None, stderr=subprocess.PIPE):
+        self.proc = self.d.spawn([self.PROGRAM], clock, cwd=self.dir, env=env or self.d.env, stderr=stderr)
         return self.d.wait_for(lambda: self.d.window(MAIN), "the main window", timeout=30)
 
     def hide(self):
@@ -349,8 +350,40 @@ class OnShell(unittest.TestCase):
         self.assertTrue(d.tray_icon() or self.not_lost())
 
 
+class OnKde(OnShell):
+    """Cases of KDE's own."""
+
+    def test_an_alert_opening_behind_another_window_asks_for_attention(self):
+        # Input: another program's window in front when the alert opens.
+        # The program's Wayland requests are logged (WAYLAND_DEBUG) to see
+        # what it asks of KWin.
+        d = self.d
+        log = os.path.join(self.dir, "wayland.log")
+        with open(log, "wb") as err:
+            self.start("@2026-12-15 07:33:50 x10", env=dict(d.env, WAYLAND_DEBUG="1"), stderr=err)
+        self.others.append(d.other_window())
+        before = os.path.getsize(log)
+        d.wait_for(lambda: (w := d.window(ALERT)) and (w.active or w.attention),
+                   "the alert active, or marked as wanting attention", timeout=30)
+        # The alert's surface is the one whose toplevel takes its title;
+        # an activation is asked for it, with a token asked for it too.
+        with open(log, "rb") as f:
+            f.seek(before)
+            sent = [line.decode(errors="replace").split(" -> ", 1)[1].strip() for line in f if b" -> " in line]
+        text = " ".join(sent)
+        surfaces = dict(re.findall(r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)", text))
+        toplevels = {top: surfaces[xdg]
+                     for xdg, top in re.findall(r"(xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\)", text)}
+        titled = next(i for i, line in enumerate(sent) if re.match(rf'xdg_toplevel@\d+\.set_title\("{ALERT}"\)', line))
+        surface = toplevels[sent[titled].split(".", 1)[0]]
+        asked = [line for line in sent[titled:] if line.startswith("xdg_activation")]
+        self.assertIn(f"set_surface({surface})", " ".join(asked), sent[titled:])
+        self.assertTrue(any(re.match(rf'xdg_activation_v1@\d+\.activate\(".+", {surface}\)', line) for line in asked),
+                        sent[titled:])
+
 def shell_cases(shell_class):
-    """The cases on one shell, those failing there today marked so."""
+    """The cases on one shell (and its own), those failing there today
+    marked so."""
     known = FAILS_TODAY.get(shell_class.NAME, {})
     members = {"SHELL": shell_class}
     for name in known:
@@ -358,7 +391,8 @@ def shell_cases(shell_class):
         # function, which the other shells share.
         members[name] = unittest.expectedFailure(functools.wraps(getattr(OnShell, name))(
             lambda self, case=getattr(OnShell, name): case(self)))
-    return type(f"On{shell_class.__name__}", (OnShell,), members)
+    own = {shells.Kde: OnKde}.get(shell_class, OnShell)
+    return type(f"On{shell_class.__name__}", (own,), members)
 
 
 SHELLS = [shells.Kde, shells.Gnome, shells.Xfce, shells.Lxqt]
