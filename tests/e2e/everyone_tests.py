@@ -176,6 +176,27 @@ class EveryoneOnDesktop(ProgramFixture, unittest.TestCase):
         left = min(i.x for i in items)
         self.shot("tray-menu-20pt.png", (left - 40, 0, d.width - left + 40, max(i.y + i.h for i in items) + 8))
 
+    def test_a_message_box_at_a_twenty_point_font_shows_its_whole_text(self):
+        d = self.desktop
+        family, points = "Noto Sans CJK JP", 20
+        self.use_qt6ct("airy", (family, points))
+        os.remove(os.path.join(self.dir, "time.dat"))
+        self.start("@2026-12-15 07:30:00")
+        message = "ﾌｧｲﾙ time.dat は開けません."
+        x, y, w, h = d.wait_for(lambda: d.control(MAIN, "label", message), "the error box's message")
+        shot = self.shot("message-box-20pt-full.png")
+        face = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+        # The ink of the message as wide as the whole text set in the
+        # desktop's font: a cut or elided text is narrower.
+        drawn = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fuzz", "30%", "-trim",
+                                "-format", "%w", "info:"], capture_output=True, text=True).stdout
+        whole = subprocess.run(["convert", "-font", face, "-pointsize", str(points), "-density", "96",
+                                f"label:{message}", "-trim", "-format", "%w", "info:"],
+                               capture_output=True, text=True).stdout
+        self.assertGreaterEqual(int(drawn), 0.95 * int(whole))
+        bx, by, bw, bh = d.geometry(self.main)
+        self.shot("message-box-20pt.png", (bx - 8, by - 28, bw + 16, bh + 36))
+
     def test_the_alert_asks_for_attention_as_it_opens(self):
         d = self.desktop
         self.start("@2026-12-15 07:34:57")
