@@ -12,13 +12,21 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   set(TOKOTOKO_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/tokotoko-bell-${PROJECT_VERSION}-windows-x64.zip)
   set(inputs ${CMAKE_SOURCE_DIR}/examples/time.dat ${CMAKE_SOURCE_DIR}/examples/trans.dat
              ${CMAKE_SOURCE_DIR}/data/windows-readme.txt)
+  # The members' time is the last commit's: a new commit (HEAD's log
+  # grows) packs the zip again.
+  set(commit_log)
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --absolute-git-dir OUTPUT_VARIABLE git_dir
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE no_git)
+  if(no_git EQUAL 0 AND EXISTS ${git_dir}/logs/HEAD)
+    set(commit_log ${git_dir}/logs/HEAD)
+  endif()
   add_custom_command(
     OUTPUT ${TOKOTOKO_WINDOWS_ZIP}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tokotoko-bell> -DSTRIP=${CMAKE_STRIP}
             -DFOLDER=${CMAKE_BINARY_DIR}/zip/tokotoko-bell-${PROJECT_VERSION} -DZIP=${TOKOTOKO_WINDOWS_ZIP}
             -DVERSION=${PROJECT_VERSION} -DSOURCE=${CMAKE_SOURCE_DIR}
             "-DINPUTS=${inputs}" -P ${CMAKE_CURRENT_LIST_FILE}
-    DEPENDS tokotoko-bell ${inputs} ${CMAKE_CURRENT_LIST_FILE}
+    DEPENDS tokotoko-bell ${inputs} ${commit_log} ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Packing ${TOKOTOKO_WINDOWS_ZIP}"
     VERBATIM)
   add_custom_target(windows_zip ALL DEPENDS ${TOKOTOKO_WINDOWS_ZIP})
