@@ -68,11 +68,32 @@ open(out, "a").close()
 pyatspi.Registry.start()
 """
 
-# Prints, as JSON, [x, y, w, h] on the screen of the first shown control of
-# the role argv[4] ("push button", "combo box", "text") called argv[5]
-# (accelerator marks ignored; "" for any name) in the window titled
-# argv[3] of the application argv[1] (of the process argv[2], "" for any),
-# as a screen reader finds it; null when there is none.
+# The start of a script read over the accessibility bus: app_nodes(name)
+# gives every node of the application called name, twelve levels deep at
+# most, as a screen reader walks it.
+APP_NODES = r"""
+import json, sys, pyatspi
+def app_nodes(app_name):
+    def walk(node, depth):
+        if node is None or depth > 12:
+            return
+        yield node
+        for i in range(node.childCount):
+            yield from walk(node.getChildAtIndex(i), depth + 1)
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.name == app_name:
+            yield from walk(a, 0)
+"""
+
+# Prints, as JSON, the extents of the first shown control of the role
+# argv[4] ("push button", "combo box", "text") called argv[5] (accelerator
+# marks ignored; "" for any name) in the window titled argv[3] of the
+# application argv[1] (of the process argv[2], "" for any), as a screen
+# reader finds it: {"window": [x, y, w, h] in its window, "screen": [x, y,
+# w, h]} as the toolkit tells them (on Wayland it knows no place on the
+# screen); null when there is none.
 CONTROL = r"""
 import json, pyatspi, sys
 app_name, pid, title, role, name = sys.argv[1:6]
@@ -97,8 +118,9 @@ for i in range(desktop.childCount):
         if found is None and window is not None and (window.name == title or title == "alert" == window.getRoleName()):
             found = find(window)
 if found is not None:
-    e = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    found = [e.x, e.y, e.width, e.height]
+    c = found.queryComponent()
+    found = {coords: [e.x, e.y, e.width, e.height] for coords, e in
+             (("window", c.getExtents(pyatspi.WINDOW_COORDS)), ("screen", c.getExtents(pyatspi.DESKTOP_COORDS)))}
 print(json.dumps(found))
 """
 
@@ -357,12 +379,9 @@ class Desktop:
 
     def accessible_texts(self, app="tokotoko-bell"):
         """Every name and text the program shows on the accessibility bus."""
-        script = r"""
-import pyatspi, sys
+        script = APP_NODES + r"""
 texts = []
-def walk(node, depth=0):
-    if node is None or depth > 12:
-        return
+for node in app_nodes(sys.argv[1]):
     try:
         if node.name:
             texts.append(node.name)
@@ -370,27 +389,26 @@ def walk(node, depth=0):
         texts.append(ti.getText(0, ti.characterCount))
     except Exception:
         pass
-    for i in range(node.childCount):
-        walk(node.getChildAtIndex(i), depth + 1)
-desktop = pyatspi.Registry.getDesktop(0)
-for i in range(desktop.childCount):
-    a = desktop.getChildAtIndex(i)
-    if a is not None and a.name == sys.argv[1]:
-        walk(a)
 print("\n".join(t for t in texts if t))
 """
         return subprocess.run(["/usr/bin/python3", "-c", script, app], env=self.env, capture_output=True,
                               text=True, timeout=30).stdout.splitlines()
 
-    def control(self, title, role, name="", app="tokotoko-bell", pid=None):
-        """(x, y, w, h) on the screen of a shown control of the window
-        titled title (an alert, which a screen reader names by its
-        message: "alert"), found by its role and name (see CONTROL) on the
-        accessibility bus, or None."""
+    def control_extents(self, title, role, name="", app="tokotoko-bell", pid=None):
+        """{"window": (x, y, w, h), "screen": (x, y, w, h)} of a shown
+        control of the window titled title (an alert, which a screen reader
+        names by its message: "alert"), found by its role and name (see
+        CONTROL) on the accessibility bus, or None."""
         out = subprocess.run(["/usr/bin/python3", "-c", CONTROL, app, str(pid or ""), title, role, name],
                              env=self.env, capture_output=True, text=True, timeout=30).stdout
         found = json.loads(out) if out.strip() else None
-        return tuple(found) if found else None
+        return {coords: tuple(e) for coords, e in found.items()} if found else None
+
+    def control(self, title, role, name="", app="tokotoko-bell", pid=None):
+        """(x, y, w, h) on the screen of a shown control (see
+        control_extents), or None."""
+        found = self.control_extents(title, role, name, app, pid)
+        return found["screen"] if found else None
 
     def click_control(self, title, role, name="", app="tokotoko-bell", pid=None):
         """A left click with the mouse on the middle of a control (see

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Desktop
+from desktop import APP_NODES, Desktop
 
 from program_fixture import MAIN, ProgramFixture
 
@@ -22,11 +22,8 @@ URGENCY_HINT = 1 << 8     # of WM_HINTS' flags (ICCCM)
 # Every node of the program on the accessibility bus, as JSON lines:
 # role, name, states, extents on the screen, and the names of the nodes
 # that label it.
-TREE = r"""
-import json, sys, pyatspi
-def walk(node, depth=0):
-    if node is None or depth > 12:
-        return
+TREE = APP_NODES + r"""
+for node in app_nodes(sys.argv[1]):
     try:
         e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         labels = [t.name for r in node.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
@@ -35,13 +32,6 @@ def walk(node, depth=0):
         print(json.dumps([node.getRoleName(), node.name, states, [e.x, e.y, e.width, e.height], labels]))
     except Exception:
         pass
-    for i in range(node.childCount):
-        walk(node.getChildAtIndex(i), depth + 1)
-desktop = pyatspi.Registry.getDesktop(0)
-for i in range(desktop.childCount):
-    a = desktop.getChildAtIndex(i)
-    if a is not None and a.name == sys.argv[1]:
-        walk(a)
 """
 
 # Appends a JSON line [role, name] to argv[1] for each change of an

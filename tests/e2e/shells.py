@@ -48,28 +48,6 @@ GNOME_SOCKET = "tokotoko-gnome"
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 EVAL_EXTENSION = "tokotoko-tests@tokotoko-bell"
 
-# Finds the control of role argv[3] and name argv[4] (accelerator marks
-# ignored) in the window named argv[2] of the application argv[1] on the
-# accessibility bus; prints its extents as JSON, in the window's frame and
-# on the screen as the toolkit tells them: {"window": [x, y, w, h],
-# "screen": [x, y, w, h]}. Prints nothing while there is none.
-FIND_CONTROL = r"""
-import json, sys, pyatspi
-app_name, title, role, name = sys.argv[1:5]
-def wanted(node):
-    return node is not None and node.getRoleName() == role and node.name.replace("&", "") == name
-windows = [window for app in pyatspi.Registry.getDesktop(0) if app is not None and app.name == app_name
-           for window in app if window is not None and window.name == title]
-controls = [pyatspi.findDescendant(window, wanted) for window in windows]
-shown = [c for c in controls if c is not None and c.getState().contains(pyatspi.STATE_SHOWING)]
-if shown:
-    c = shown[0].queryComponent()
-    w = c.getExtents(pyatspi.WINDOW_COORDS)
-    s = c.getExtents(pyatspi.DESKTOP_COORDS)
-    print(json.dumps({"window": [w.x, w.y, w.width, w.height], "screen": [s.x, s.y, s.width, s.height]}))
-"""
-
-
 class Shell(Desktop):
     NAME = ""
     INPUT = ""
@@ -174,17 +152,9 @@ class Shell(Desktop):
     def key(self, name):
         raise NotImplementedError
 
-    def control(self, title, role, name, app="tokotoko-bell"):
-        """The extents of a control of the program on the accessibility bus
-        ({"window": ..., "screen": ...}), or None while it is not shown."""
-        out = subprocess.run(["/usr/bin/python3", "-c", FIND_CONTROL, app, title, role, name], env=self.env,
-                             capture_output=True, text=True, timeout=30).stdout
-        return json.loads(out) if out.strip() else None
-
     def control_on_screen(self, title, role, name):
         """Where a control is on the screen: (x, y, w, h)."""
-        found = self.wait_for(lambda: self.control(title, role, name), f"the {role} {name!r} of {title!r}")
-        return tuple(found["screen"])
+        return self.wait_for(lambda: self.control(title, role, name), f"the {role} {name!r} of {title!r}")
 
     def press(self, title, role, name):
         """Clicks the middle of a control of the program, found by role and name."""
@@ -465,7 +435,7 @@ class Kde(Shell):
     def press(self, title, role, name):
         # Wayland gives the toolkit no place on the screen: the control's
         # place in its window, plus the window's client area from KWin.
-        found = self.wait_for(lambda: self.control(title, role, name), f"the {role} {name!r} of {title!r}")
+        found = self.wait_for(lambda: self.control_extents(title, role, name), f"the {role} {name!r} of {title!r}")
         window = self.wait_for(lambda: self.window(title), f"the window {title!r}")
         x, y, w, h = found["window"]
         self.click(window.x + x + w // 2, window.y + y + h // 2)
