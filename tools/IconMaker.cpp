@@ -33,6 +33,25 @@ void Put32(std::string& out, std::uint32_t value)
     Put16(out, value >> 16);
 }
 
+// An icon image's BITMAPINFOHEADER, uncompressed: its height counts the
+// colour rows and the mask rows; no pixels per metre, every colour
+// important.
+void PutBitmapHeader(std::string& out, std::uint32_t side, unsigned bitsPerPixel, std::uint32_t pixelBytes,
+                     std::uint32_t coloursUsed)
+{
+    Put32(out, BitmapHeaderBytes);
+    Put32(out, side);
+    Put32(out, 2 * side);
+    Put16(out, 1);  // planes
+    Put16(out, bitsPerPixel);
+    Put32(out, 0);  // uncompressed
+    Put32(out, pixelBytes);
+    Put32(out, 0);  // pixels per metre, across
+    Put32(out, 0);  // and down
+    Put32(out, coloursUsed);
+    Put32(out, 0);  // colours important: all
+}
+
 // PNG and zlib numbers are big-endian.
 void PutBig32(std::string& out, std::uint32_t value)
 {
@@ -206,18 +225,7 @@ std::string MakeIconFile(const Picture& picture, std::optional<int> ground)
     Put32(out, ImageBytes);
     Put32(out, ImageOffset);
 
-    // BITMAPINFOHEADER: the height counts the colour rows and the mask rows.
-    Put32(out, BitmapHeaderBytes);
-    Put32(out, IconSide);
-    Put32(out, 2 * IconSide);
-    Put16(out, 1);
-    Put16(out, 4);
-    Put32(out, 0);  // uncompressed
-    Put32(out, PixelBytes);
-    Put32(out, 0);  // pixels per metre, across
-    Put32(out, 0);  // and down: not given
-    Put32(out, StandardPalette.size());  // colours used
-    Put32(out, 0);  // colours important: all
+    PutBitmapHeader(out, IconSide, 4, PixelBytes, StandardPalette.size());
 
     for (std::uint32_t rgb : StandardPalette)
         Put32(out, rgb);  // blue, green, red, 0: the bytes of 0x00RRGGBB, little-endian
@@ -245,15 +253,7 @@ std::string MakeBitmap(const Picture& picture, int scale)
     const int side = IconSide * scale;
     const std::uint32_t maskRow = (side + 31) / 32 * 4;
     std::string out;
-    Put32(out, BitmapHeaderBytes);
-    Put32(out, side);
-    Put32(out, 2 * side);
-    Put16(out, 1);
-    Put16(out, 32);
-    Put32(out, 0);  // uncompressed
-    Put32(out, (side * 4 + maskRow) * side);
-    for (int i = 0; i < 4; ++i)
-        Put32(out, 0);  // pixels per metre, colours used and important: not given
+    PutBitmapHeader(out, side, 32, (side * 4 + maskRow) * side, 0);
     for (int y = side - 1; y >= 0; --y)
         for (int x = 0; x < side; ++x) {
             const int color = picture[y / scale][x / scale];
