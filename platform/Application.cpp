@@ -6,9 +6,16 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FHandle(AllocateHWnd([this](TMessage& message) { WndProc(message); })),
+      FActivation(FHandle, 1, ActivationInterval,
+                  [this] {
+                      if (OnActivateRequest)
+                          OnActivateRequest(this);
+                  }),
+      FKeyboardBack(FHandle, 2, ActivationInterval,
+                    [this] { Screen->NoActiveWindow(FKeyboardWithAnotherProgram); })
 {
-    FHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
     CurrentBackend().Desktop().SetApplicationWindow(FHandle);
 }
 
@@ -32,42 +39,22 @@ void TApplication::WndProc(TMessage& message)
         message.Result = 1;
         break;
     case CN_ACTIVATEREQUEST:
-        ActivationRequested();
+        FActivation.Ask();
         break;
     case WM_TIMER:
-        MessageLoop::Current().KillTimer(FHandle, message.WParam);
-        FActivationWaiting = false;
-        Activate();
+        if (!FActivation.Timer(message.WParam))
+            FKeyboardBack.Timer(message.WParam);
         break;
     case CN_TRAYHOSTCHANGED:
         Screen->TrayHostChanged();
         break;
     case CN_NOACTIVEWINDOW:
-        Screen->NoActiveWindow();
+        FKeyboardWithAnotherProgram = message.WParam == KeyboardWithAnotherProgram;
+        FKeyboardBack.Ask();
         break;
     default:
         break;
     }
-}
-
-void TApplication::ActivationRequested()
-{
-    if (FActivationWaiting)
-        return;
-    const std::int64_t since =
-        FActivatedAt ? CurrentBackend().Events().MonotonicMs() - *FActivatedAt : ActivationInterval;
-    if (since >= ActivationInterval) {
-        Activate();
-        return;
-    }
-    FActivationWaiting = MessageLoop::Current().SetTimer(FHandle, 1, static_cast<UINT>(ActivationInterval - since));
-}
-
-void TApplication::Activate()
-{
-    FActivatedAt = CurrentBackend().Events().MonotonicMs();
-    if (OnActivateRequest)
-        OnActivateRequest(this);
 }
 
 void TApplication::SetTitle(AnsiString title)

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <optional>
 
 // <windows.h> makes a macro of MessageBox: see WinTypes.h.
 #pragma push_macro("MessageBox")
@@ -75,7 +74,12 @@ public:
     // activation: the first fires at once, and those that come within
     // ActivationInterval of the last firing make one more at its end, so
     // the window manager is asked at most a few times a second however
-    // many starts come, and nothing is kept for each.
+    // many starts come, and nothing is kept for each. The window system's
+    // word that the keyboard went to no window of the program
+    // (CN_NOACTIVEWINDOW, answered by TScreen::NoActiveWindow) is bounded
+    // so too: another program that insists on the keyboard makes no storm
+    // of requests, and a word that comes sooner is heeded at the
+    // interval's end, as the last one says.
     TNotifyEvent OnActivateRequest;
     static constexpr UINT ActivationInterval = 250;  // ms
 
@@ -86,12 +90,11 @@ public:
 
 private:
     void WndProc(TMessage& message);
-    void ActivationRequested();
-    void Activate();
     AnsiString FTitle;
     HWND FHandle = 0;
-    std::optional<std::int64_t> FActivatedAt;  // MonotonicMs of the last firing
-    bool FActivationWaiting = false;            // one more is due at the interval's end
+    Throttle FActivation;
+    Throttle FKeyboardBack;
+    bool FKeyboardWithAnotherProgram = false;  // the last word on the keyboard
 };
 
 extern TApplication* Application;

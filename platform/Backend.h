@@ -342,7 +342,9 @@ public:
     // whole: another start of it in the same list folder is reported there
     // as CN_ACTIVATEREQUEST; the keyboard given to no window (a window
     // manager that falls back to none when the window that had it closes)
-    // as CN_NOACTIVEWINDOW. 0: none (such input is dropped).
+    // or to another program's window as CN_NOACTIVEWINDOW, each time the
+    // window system says so (a backend that cannot tell reports neither).
+    // 0: none (such input is dropped).
     virtual void SetApplicationWindow(HWND window) = 0;
     // Where the mouse pointer is, in screen coordinates.
     virtual TPoint CursorPos() = 0;

@@ -100,6 +100,9 @@ public:
     // Whether the form stands with the stay-on-top windows: by its style,
     // or as a modal form above one of them.
     bool StaysOnTop() const { return FFormStyle == fsStayOnTop || FAboveStayOnTop; }
+    // Whether the form is on the screen and covers all of it: maximised
+    // with no border, it is shown full screen.
+    bool FillsScreen() const { return Showing() && FWindowState == wsMaximized && FBorderStyle == bsNone; }
 
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* control);
@@ -244,11 +247,15 @@ public:
     // The form a new modal window is opened over: the innermost modal
     // form, else the active form, if it is on the screen; or null.
     TForm* TopForm() const;
-    // The window system gave the keyboard to no window (a window manager
-    // that falls back to none when the window that had it closes): a form
-    // with the stay-on-top windows, above every other, takes it back when
-    // it is the one the layer says has it.
-    void NoActiveWindow();
+    // The window system gave the keyboard to no window of the program.
+    // To none at all (a window manager that falls back to none when the
+    // window that had it closes): a form with the stay-on-top windows,
+    // above every other, takes it back when it is the one the layer says
+    // has it. To another program's window (one opened after ours): so too
+    // while a stay-on-top form fills the screen, as nothing else can be
+    // seen to type into; but not from a form of the program that the
+    // window system has said active since (the word may be older).
+    void NoActiveWindow(bool toAnotherProgram);
 
 private:
     friend class TForm;

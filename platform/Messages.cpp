@@ -151,4 +151,38 @@ HWND AllocateHWnd(TWndMethod method)
 
 void DeallocateHWnd(HWND handle) { MessageLoop::Current().Leave(handle); }
 
+Throttle::Throttle(HWND window, WPARAM id, UINT interval, std::function<void()> run)
+    : FWindow(window), FId(id), FInterval(interval), FRun(std::move(run))
+{
+}
+
+void Throttle::Ask()
+{
+    if (FWaiting)
+        return;
+    MessageLoop& loop = MessageLoop::Current();
+    const std::int64_t since = FRanAt ? loop.Events().MonotonicMs() - *FRanAt : FInterval;
+    if (since >= FInterval) {
+        Run();
+        return;
+    }
+    FWaiting = loop.SetTimer(FWindow, FId, static_cast<UINT>(FInterval - since));
+}
+
+bool Throttle::Timer(WPARAM id)
+{
+    if (id != FId)
+        return false;
+    MessageLoop::Current().KillTimer(FWindow, FId);
+    FWaiting = false;
+    Run();
+    return true;
+}
+
+void Throttle::Run()
+{
+    FRanAt = MessageLoop::Current().Events().MonotonicMs();
+    FRun();
+}
+
 }  // namespace vcl

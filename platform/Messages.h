@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -115,5 +116,27 @@ private:
 // A hidden window whose messages go to `method`; DeallocateHWnd ends it.
 HWND AllocateHWnd(TWndMethod method);
 void DeallocateHWnd(HWND handle);
+
+// Runs an action at most once an interval, however often it is asked for:
+// a request runs it at once when the last run is an interval old or more,
+// and those that come sooner make one more run at that interval's end;
+// nothing is kept for each request. The wait is timer `id` of `window`,
+// whose window procedure hands its WM_TIMER to Timer().
+class Throttle {
+public:
+    Throttle(HWND window, WPARAM id, UINT interval, std::function<void()> run);
+    void Ask();
+    // WM_TIMER of the window: false when timer `id` is not this one's.
+    bool Timer(WPARAM id);
+
+private:
+    void Run();
+    HWND FWindow;
+    WPARAM FId;
+    UINT FInterval;
+    std::function<void()> FRun;
+    std::optional<std::int64_t> FRanAt;  // MonotonicMs of the last run
+    bool FWaiting = false;               // one more is due at the interval's end
+};
 
 }  // namespace vcl

@@ -90,12 +90,20 @@ TForm* TScreen::TopForm() const
     return top && top->Showing() ? top : nullptr;
 }
 
-void TScreen::NoActiveWindow()
+void TScreen::NoActiveWindow(bool toAnotherProgram)
 {
     // Whatever the layer last heard of its own forms' activation: the
     // window system's word that one lost it may still be on its way.
-    if (TForm* top = TopForm(); top && top->StaysOnTop())
-        top->Foreground();
+    TForm* top = TopForm();
+    if (!top || !top->StaysOnTop())
+        return;
+    if (toAnotherProgram) {
+        if (FSystemActive && FSystemActive != top && FSystemActive->Showing())
+            return;
+        if (std::ranges::none_of(FForms, [](const TForm* f) { return f->StaysOnTop() && f->FillsScreen(); }))
+            return;
+    }
+    top->Foreground();
 }
 
 TForm* TScreen::ModalForm() const

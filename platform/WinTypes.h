@@ -99,7 +99,8 @@ enum : UINT {
                                   // in the same list folder, and that start has ended
     CN_TRAYHOSTCHANGED,           // to the application window: a tray host came or went
     CN_NOACTIVEWINDOW,            // to the application window: the window system gave the
-                                  // keyboard to no window
+                                  // keyboard to no window of the program; WParam:
+                                  // KeyboardWithNoWindow or KeyboardWithAnotherProgram
     CN_TRAYMENUCHOICE,            // to a tray icon's window: an item chosen in the menu the tray
                                   // host drew; WParam: the icon's id, LParam: the item's index
     CN_SYSCOLORCHANGE,            // to a form: the desktop's colours changed (another theme)
@@ -112,6 +113,10 @@ enum : UINT {
 // How a button was pressed. By a key (Space, Enter, its accelerator),
 // CN_CLICKED's LParam is the MonotonicMs at which that key went down.
 enum : WPARAM { ClickByPointer = 0, ClickByKey = 1 };
+
+// Where the keyboard went, as CN_NOACTIVEWINDOW's WParam says: to no window
+// at all (or the window manager's own), or to another program's window.
+enum : WPARAM { KeyboardWithNoWindow = 0, KeyboardWithAnotherProgram = 1 };
 
 // ShowWindow commands.
 #ifndef SW_HIDE

@@ -154,8 +154,10 @@ QtBackend::QtBackend()
     // Desktops find the program's installed entry, and its icon, by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
-    FActiveWindowWatch =
-        WatchNoActiveWindow([this] { FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW); });
+    FActiveWindowWatch = WatchNoActiveWindow([this](bool toAnotherProgram) {
+        FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW,
+                        toAnotherProgram ? KeyboardWithAnotherProgram : KeyboardWithNoWindow);
+    });
     UseJapaneseDefaultFont();
     InstallAccessibility();
 }

@@ -3,7 +3,8 @@
 // Implements: the whole contract, with tooltips, the tab order, the menus
 // a StatusNotifierItem host draws (TrayHostsDrawMenus), and on X11 the
 // desktop's way back to a minimised window (MinimizedWindowsReachable) and
-// word of the keyboard given to no window (CN_NOACTIVEWINDOW).
+// word of the keyboard given to no window of the program, or to another
+// program's (CN_NOACTIVEWINDOW).
 // Lacks: the application's title (the main form's window carries the
 // taskbar button, with its caption); on Wayland, a way back to a minimised
 // window, and a window kept above others or raised by the program itself.

@@ -166,9 +166,11 @@ std::vector<std::uint32_t> RootValues(xcb_connection_t* connection, xcb_window_t
 
 class ActiveWindowWatch final : public QObject, public QAbstractNativeEventFilter {
 public:
-    ActiveWindowWatch(xcb_connection_t* connection, std::function<void()> noActiveWindow)
+    ActiveWindowWatch(xcb_connection_t* connection, std::function<void(bool)> noActiveWindow)
         : FConnection(connection), FNoActiveWindow(std::move(noActiveWindow)),
           FRoot(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
+          FIdBase(xcb_get_setup(connection)->resource_id_base),
+          FIdMask(xcb_get_setup(connection)->resource_id_mask),
           FActive(InternAtom(connection, "_NET_ACTIVE_WINDOW", false)),
           FClients(InternAtom(connection, "_NET_CLIENT_LIST", false)),
           FCheck(InternAtom(connection, "_NET_SUPPORTING_WM_CHECK", false))
@@ -186,35 +188,52 @@ public:
         if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        if (change->window == FRoot && (change->atom == FActive || change->atom == FClients) && NoneActive())
-            FNoActiveWindow();
+        if (change->window == FRoot && (change->atom == FActive || change->atom == FClients))
+            Check();
         return false;
     }
 
 private:
-    // The keyboard is with no window, the root window, or the window
-    // manager's own (the one it names on the root).
-    bool NoneActive() const
+    // Where the keyboard is: with no window, the root window or the window
+    // manager's own (the one it names on the root); or with a window not
+    // of this program, which the window manager names active too (while
+    // it still names one of ours, it has not moved the keyboard yet).
+    void Check()
     {
         xcb_get_input_focus_reply_t* focus =
             xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr);
         const xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_NONE};
         std::free(focus);
-        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == FRoot)
-            return true;
-        const std::vector<std::uint32_t> check = RootValues(FConnection, FRoot, FCheck, XCB_ATOM_WINDOW);
-        return !check.empty() && check[0] == window;
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == FRoot) {
+            FNoActiveWindow(false);
+            return;
+        }
+        if (Ours(window))
+            return;
+        if (const std::vector<std::uint32_t> check = RootValues(FConnection, FRoot, FCheck, XCB_ATOM_WINDOW);
+            !check.empty() && check[0] == window) {
+            FNoActiveWindow(false);
+            return;
+        }
+        const std::vector<std::uint32_t> active = RootValues(FConnection, FRoot, FActive, XCB_ATOM_WINDOW);
+        if (!active.empty() && active[0] != XCB_NONE && !Ours(active[0]))
+            FNoActiveWindow(true);
     }
 
+    // Whether this program's connection made the window (every window of
+    // the program is made on it, with an id from its range).
+    bool Ours(xcb_window_t window) const { return (window & ~FIdMask) == FIdBase; }
+
     xcb_connection_t* FConnection;
-    std::function<void()> FNoActiveWindow;
+    std::function<void(bool)> FNoActiveWindow;
     xcb_window_t FRoot;
+    std::uint32_t FIdBase, FIdMask;
     xcb_atom_t FActive, FClients, FCheck;
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow)
+std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void(bool toAnotherProgram)> noActiveWindow)
 {
     xcb_connection_t* connection = Connection();
     if (!connection)

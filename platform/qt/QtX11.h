@@ -1,6 +1,6 @@
 // What the Qt backend asks of an X server itself, where Qt has no call for
-// it: the taskbar state of a window, whether any window has the keyboard,
-// and whether an XEmbed tray manager is there. On any other window system
+// it: the taskbar state of a window, whether a window of the program has
+// the keyboard, and whether an XEmbed tray manager is there. On any other window system
 // (Wayland, offscreen) each is a no-op, and no XEmbed tray manager is
 // present.
 #pragma once
@@ -26,12 +26,14 @@ void SetUrgency(QWidget* widget, bool urgent);
 
 // Runs `noActiveWindow` whenever, after the window manager changed its word
 // on the active window or its list of windows (_NET_ACTIVE_WINDOW,
-// _NET_CLIENT_LIST on the root window), the keyboard is with no program's
-// window: with none, the root window or the window manager's own, as when
-// a window manager falls back to none as the window that had the keyboard
-// closes (openbox may even go on naming the closed window active). Watches
-// while the object lives; nothing off X.
-std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void()> noActiveWindow);
+// _NET_CLIENT_LIST on the root window), the keyboard is with no window of
+// this program: with false when it is with none, the root window or the
+// window manager's own, as when a window manager falls back to none as the
+// window that had the keyboard closes (openbox may even go on naming the
+// closed window active); with true when it is with another program's
+// window, which the window manager names active. Watches while the object
+// lives; nothing off X.
+std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void(bool toAnotherProgram)> noActiveWindow);
 
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.

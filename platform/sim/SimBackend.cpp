@@ -458,13 +458,20 @@ void SimBackend::SetActive(HWND top)
             Report(form, WM_ACTIVATE, state);
 }
 
-void SimBackend::DropKeyboard()
+void SimBackend::DropKeyboard() { KeyboardAway(KeyboardWithNoWindow, "the keyboard to no window"); }
+
+void SimBackend::KeyboardToAnotherProgram()
+{
+    KeyboardAway(KeyboardWithAnotherProgram, "the keyboard to another program's window");
+}
+
+void SimBackend::KeyboardAway(WPARAM where, const std::string& note)
 {
     SetActive(0);
     FFocus = 0;
-    Note("the keyboard to no window");
+    Note(note);
     if (FApplicationWindow != 0)
-        Report(FApplicationWindow, CN_NOACTIVEWINDOW);
+        Report(FApplicationWindow, CN_NOACTIVEWINDOW, where);
 }
 
 const SimBackend::Window* SimBackend::ActiveWindow() const

@@ -33,7 +33,7 @@
 // windows it owns above it. Every minimise, restore and change of the
 // active window is reported to the program, the program's own included, as
 // a window manager reports them; the window manager's own moves (Minimize,
-// Restore, Activate, DropKeyboard) change the screen at once. Reaching the stop time ends the run by throwing
+// Restore, Activate, DropKeyboard, KeyboardToAnotherProgram) change the screen at once. Reaching the stop time ends the run by throwing
 // SimStop through the program's loops; steps still waiting then were never
 // run, which a test should treat as a failure (UnrunSteps).
 #pragma once
@@ -156,6 +156,9 @@ public:
     // The window manager gives the keyboard to no window, as one that
     // falls back to none when the window that had it closes, and says so.
     void DropKeyboard();
+    // Another program's window, opened now, takes the keyboard (it stands
+    // nowhere in the stacking: a window manager may put it under ours).
+    void KeyboardToAnotherProgram();
     bool Dismiss();  // answers the newest open message box
     // The session asks the program to end (logout, a signal).
     void EndSession();
@@ -294,6 +297,9 @@ private:
     Window* Push(const std::string& name, InputEvent event, bool (*takes)(const Window&));
     bool StaysOnTop(const Window& w) const;
     void SetActive(HWND top);
+    // No window of the program has the keyboard: CN_NOACTIVEWINDOW with
+    // `where` as WParam.
+    void KeyboardAway(WPARAM where, const std::string& note);
     HWND TopLevelOf(HWND handle) const;
     bool PushTray(std::initializer_list<UINT> mouseMessages);
 
