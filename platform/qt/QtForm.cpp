@@ -81,8 +81,24 @@ bool FormWidget::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool FormWidget::eventFilter(QObject*, QEvent* event)
+void FormWidget::ShowFullScreenAbove(const QRect& screen)
 {
+    setGeometry(screen);
+    showNormal();
+    FFullScreenDue = true;
+    windowHandle()->installEventFilter(this);
+}
+
+bool FormWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && FFullScreenDue && windowHandle()->isExposed()) {
+            FFullScreenDue = false;
+            windowHandle()->removeEventFilter(this);
+            showFullScreen();
+        }
+        return false;
+    }
     // The holes in the backdrop follow the controls.
     switch (event->type()) {
     case QEvent::Move:
@@ -186,6 +202,8 @@ void QtFormPeer::Show()
         FWidget->move(screen.topLeft());
         if (FStyle.Border)
             FWidget->showMaximized();
+        else if (FStyle.StayOnTop && !FWidget->isVisible() && QGuiApplication::platformName() == QLatin1String("xcb"))
+            FWidget->ShowFullScreenAbove(screen);
         else
             FWidget->showFullScreen();
     } else {

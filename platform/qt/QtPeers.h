@@ -99,6 +99,13 @@ public:
     ~FormWidget() override;
     void SetBackground(const QColor& color);
     const QColor& Background() const { return FBackground; }
+    // Shows the window at `screen` above the others, and full screen as
+    // soon as the window manager has mapped it (X11): xfwm4 keeps a
+    // full-screen window that has not the keyboard in the layer it was in
+    // before it went full screen, which is the above one only when that
+    // was in effect first (mapped with both, it is the normal one, under
+    // the panels).
+    void ShowFullScreenAbove(const QRect& screen);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -114,6 +121,7 @@ private:
     QColor FBackground = Qt::white;
     std::unique_ptr<XBackdrop> FBackdrop;
     bool FBackdropFilled = true;  // with FBackground
+    bool FFullScreenDue = false;  // at the window's first exposure
 };
 
 // A top-level form. Closing it is the layer's decision: the request is

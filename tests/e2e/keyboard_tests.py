@@ -1,10 +1,11 @@
 """Where the keyboard goes, and which window comes onto the screen, on each
 X11 window manager the program meets (openbox, xfwm4, kwin_x11), each with
-a StatusNotifierItem tray: after another program's window over the alert
-closes, after the about box over the alert closes, and while the about box
-is open from the tray with the main window hidden. Driven with xdotool and
-wmctrl; the tray's menu over D-Bus."""
+a StatusNotifierItem tray: while another program's window opened after the
+alert is open and after it closes, after the about box over the alert
+closes, and while the about box is open from the tray with the main window
+hidden. Driven with xdotool and wmctrl; the tray's menu over D-Bus."""
 
+import time
 import unittest
 
 from desktop import Desktop
@@ -35,17 +36,36 @@ class KeyboardOn:
         d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "Enter to acknowledge the alert")
 
+    def test_the_alert_keeps_the_keyboard_from_another_window_opened_after_it(self):
+        d = self.desktop
+        self.start("@2026-12-15 07:34:57")
+        alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=15)
+        self.wait_focus(alert, "the alert to have the keyboard")
+        # Another program's window opens and asks for the keyboard, which
+        # the window manager gives it; the full-screen alert takes it back
+        # and stays above, and Enter reaches it while the other is open.
+        other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
+        window = d.wait_for(lambda: d.window(OTHER), "the other program's window")
+        time.sleep(1)
+        self.wait_focus(alert, "the keyboard back on the alert")
+        d.wait_for(lambda: self.above(alert, window), "the alert above the other window")
+        self.shot(f"{self.WM}-alert-over-a-later-window.png")
+        self.acknowledge(alert)
+        self.assertIsNone(other.poll())
+        d.run(["wmctrl", "-c", OTHER])
+        other.wait(10)
+
     def test_the_alert_has_the_keyboard_again_when_another_window_over_it_closes(self):
         d = self.desktop
         self.start("@2026-12-15 07:34:57")
         alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=15)
         self.wait_focus(alert, "the alert to have the keyboard")
-        # Another program's window opens and takes the keyboard; it closes
-        # by the window manager's close. openbox then gives the keyboard to
-        # no window, and goes on naming the closed one active.
+        # Another program's window opens and may have the keyboard for a
+        # moment; it closes by the window manager's close. openbox then
+        # gives the keyboard to no window, and goes on naming the closed
+        # one active.
         other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
-        window = d.wait_for(lambda: d.window(OTHER), "the other program's window")
-        self.wait_focus(window, "the other window to have the keyboard")
+        d.wait_for(lambda: d.window(OTHER), "the other program's window")
         d.run(["wmctrl", "-c", OTHER])
         other.wait(10)
         self.wait_focus(alert, "the keyboard back on the alert")

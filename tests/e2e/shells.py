@@ -172,13 +172,16 @@ class Shell(Desktop):
 
     OTHER = None  # argv and title of a plain window of another program
 
-    def other_window(self):
-        """Opens a plain window of another program in front, with the
-        keyboard (a click on it when the window manager did not give it
-        one); the process."""
+    def other_window(self, front=True):
+        """Opens a plain window of another program, which the window
+        manager may give the keyboard; `front`: in front, with the keyboard
+        (a click on it when the window manager did not give it one). The
+        process."""
         argv, title = self.OTHER
         p = self.shell_spawn(argv, "other")
         shown = self.wait_for(lambda: self.window(title), "another program's window")
+        if not front:
+            return p
         try:
             self.wait_for(lambda: self.active() == title, "another program's window in front", timeout=5,
                           report=False)
