@@ -43,7 +43,10 @@
 // innermost modal form instead; none of them shows or raises a form that is
 // hidden or minimised. The window system reports every activation,
 // minimise and restore it sees, the layer's own included: the layer takes
-// the ones it asked for as no news, and decides on the others.
+// the ones it asked for as no news, and decides on the others. The
+// keyboard given to no window, or to another program's while a
+// stay-on-top form fills the screen, comes back to the stay-on-top band
+// (TScreen::NoActiveWindow).
 //
 // A form whose FormStyle is fsStayOnTop is one the user must see: each
 // time it is shown it asks for the user's attention (a desktop may keep it
