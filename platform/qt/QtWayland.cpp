@@ -182,6 +182,34 @@ std::string& HandedToken()
     return token;
 }
 
+// Asks for a window's activation once it is on the screen: a compositor
+// drops a request for a surface it has not mapped yet (sway), and maps it
+// at its first picture, which Qt commits as it handles the first expose.
+// So the request waits for that expose and goes out after it. It lives
+// until then, or as long as its window.
+class ActivationOnceMapped final : public QObject {
+public:
+    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
+    {
+        widget->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
+            QWidget* widget = FWidget;
+            QTimer::singleShot(0, widget, [widget] { RequestActivation(widget); });
+            widget->windowHandle()->removeEventFilter(this);
+            setParent(nullptr);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+};
+
 }  // namespace
 
 bool OnWayland()
@@ -214,6 +242,14 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
 
 void RequestActivation(QWidget* window)
 {
+    window->winId();
+    if (window->isVisible() && !window->windowHandle()->isExposed()) {
+        for (QObject* child : window->windowHandle()->children())
+            if (dynamic_cast<ActivationOnceMapped*>(child))
+                return;
+        new ActivationOnceMapped(window);
+        return;
+    }
     const Globals* activation = CompositorActivation();
     wl_surface* surface = activation ? SurfaceOf(window->windowHandle()) : nullptr;
     if (surface) {

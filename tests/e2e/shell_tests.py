@@ -16,6 +16,7 @@ Usage: shell_tests.py PATH/TO/tokotoko-bell [SCREENSHOT_DIR]
 SHELLS=kde,xfce runs only those shells; E2E_ONLY=WORD[,WORD...] only the
 cases whose names hold one of the words."""
 
+import contextlib
 import functools
 import os
 import re
@@ -261,10 +262,18 @@ class OnShell(unittest.TestCase):
         # (a panel raised over it may not have been drawn yet).
         self.assertEqual([w.title for w in d.windows() if not w.minimized][0], ALERT)
         # Nothing of the panel over it: its corners, panel strip included,
-        # show the alert's black or white.
-        shot = d.screenshot(os.path.join(d.runtime, "alert.png"))
-        corners = {d.pixel(shot, x, y) for x, y in ((3, 3), (d.width - 3, 3), (3, d.height - 3),
-                                                      (d.width - 3, d.height - 3))}
+        # show the alert's black or white, once the compositor has drawn it
+        # (sway tells a window's new state before it draws it).
+        seen = []
+
+        def corners():
+            shot = d.screenshot(os.path.join(d.runtime, "alert.png"))
+            seen.append({d.pixel(shot, x, y) for x, y in ((3, 3), (d.width - 3, 3), (3, d.height - 3),
+                                                          (d.width - 3, d.height - 3))})
+            return seen[-1] <= {"srgb(0,0,0)", "srgb(255,255,255)"} and len(seen[-1]) <= 2
+        with contextlib.suppress(AssertionError):
+            d.wait_for(corners, "the alert drawn", timeout=5, report=False)
+        corners = seen[-1]
         self.assertLessEqual(len(corners), 2, corners)
         self.assertLessEqual(corners, {"srgb(0,0,0)", "srgb(255,255,255)"})
         self.enter()
@@ -310,7 +319,12 @@ class OnShell(unittest.TestCase):
         self.wait_alert()
         for attempt in range(3):
             d.sni_menu_click("About(&B)")
-            self.wait_shown(ABOUT, "the about box over the alert")
+            box = self.wait_shown(ABOUT, "the about box over the alert")
+            if not d.ACTIVATION_FOCUSES:
+                # The box is above the alert and marked; a person clicks it.
+                box = d.wait_for(lambda: (w := d.window(ABOUT)) and w.attention and w,
+                                 "the about box marked as wanting attention")
+                d.click(box.x + box.w // 2, box.y + box.h // 3)
             self.wait_keyboard(ABOUT, "the about box to take the keyboard")
             self.enter()
             d.wait_for(lambda: not d.window(ABOUT), "the about box to close")
@@ -396,6 +410,7 @@ def shell_cases(shell_class):
 
 
 SHELLS = [shells.Kde, shells.Gnome, shells.Xfce, shells.Lxqt]
+SHELLS += [shells.Sway]
 
 
 def load(program, shots, only=None):
