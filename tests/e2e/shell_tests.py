@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The real program on the desktops people run (shells.py): KDE Plasma on
-Wayland, GNOME Shell on Wayland, XFCE and LXQt, each brought up once and
+Wayland, GNOME Shell on Wayland, XFCE, LXQt and sway, each brought up once and
 all its cases run in it, driven as a person there would: a click on 「隠」,
 on the tray icon and with the right button on it, keys in the menu the
 panel draws, Enter on the alert and the about box, a second start, another
@@ -8,7 +8,8 @@ program's window over ours, the panel going and coming back.
 
 Input: each case clicks and types through the shell's real input
 (Shell.INPUT: xdotool on X11, KWin's fake-input protocol on KDE Wayland,
-Mutter's RemoteDesktop interface on GNOME); the program's controls are
+Mutter's RemoteDesktop interface on GNOME, wlroots' virtual pointer and
+keyboard on sway); the program's controls are
 found on the accessibility bus by role and name, and the window state is
 read from the window manager itself.
 

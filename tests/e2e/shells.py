@@ -2,7 +2,8 @@
 Debian's own packages: KDE Plasma on Wayland (kwin_wayland --virtual,
 plasmashell and its tray), GNOME Shell on Wayland (--headless
 --virtual-monitor, the AppIndicator extension), XFCE (xfwm4 and
-xfce4-panel on Xvfb) and LXQt (openbox and lxqt-panel on Xvfb).
+xfce4-panel on Xvfb), LXQt (openbox and lxqt-panel on Xvfb) and sway
+with waybar (wlroots' headless backend).
 
 Each shell is one object with the same face, so that one set of cases
 runs on all of them:
@@ -11,10 +12,12 @@ runs on all of them:
   active one, wants attention, is kept above, full screen, minimised,
   left off the taskbar. Read from the window manager itself: the EWMH
   properties on X11, a KWin script on KDE, Mutter's own objects (through
-  a small extension of ours that lets us evaluate) on GNOME.
+  a small extension of ours that lets us evaluate) on GNOME, sway's
+  tree on sway.
 - click(x, y, button) and key(name): real input where the shell offers
   it: xdotool (XTEST) on X11, KWin's fake-input protocol, Mutter's
-  RemoteDesktop interface. INPUT names it.
+  RemoteDesktop interface, wlroots' virtual pointer and keyboard on
+  sway. INPUT names it.
 - press(title, role, name): a control of the program found on the
   accessibility bus by its role and name and clicked with that input, at
   its place on the screen.
@@ -713,6 +716,9 @@ class Sway(Shell):
         return found
 
     def screenshot(self, path):
+        # sway's tree tells a change at once; sway draws it once every
+        # window it touched has answered, or 200 ms later.
+        time.sleep(0.5)
         subprocess.run(["grim", path], env=self.env, check=True, timeout=30, capture_output=True)
         return path
 
