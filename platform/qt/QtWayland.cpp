@@ -185,29 +185,38 @@ std::string& HandedToken()
 // Asks for a window's activation once it is on the screen: a compositor
 // drops a request for a surface it has not mapped yet (sway), and maps it
 // at its first picture, which Qt commits as it handles the first expose.
-// So the request waits for that expose and goes out after it. It lives
-// until then, or as long as its window.
+// So a request made before waits for that expose and goes out after it.
+// One lives with each native window that has needed it.
 class ActivationOnceMapped final : public QObject {
 public:
-    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
+    static void Ask(QWidget* widget)
     {
-        widget->windowHandle()->installEventFilter(this);
+        for (QObject* child : widget->windowHandle()->children())
+            if (auto* waiting = dynamic_cast<ActivationOnceMapped*>(child)) {
+                waiting->FAsked = true;
+                return;
+            }
+        (new ActivationOnceMapped(widget))->FAsked = true;
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
+        if (FAsked && event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
+            FAsked = false;
             QWidget* widget = FWidget;
             QTimer::singleShot(0, widget, [widget] { RequestActivation(widget); });
-            widget->windowHandle()->removeEventFilter(this);
-            setParent(nullptr);
-            deleteLater();
         }
         return false;
     }
 
 private:
+    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
+    {
+        widget->windowHandle()->installEventFilter(this);
+    }
+
     QWidget* FWidget;
+    bool FAsked = false;
 };
 
 }  // namespace
@@ -244,10 +253,7 @@ void RequestActivation(QWidget* window)
 {
     window->winId();
     if (window->isVisible() && !window->windowHandle()->isExposed()) {
-        for (QObject* child : window->windowHandle()->children())
-            if (dynamic_cast<ActivationOnceMapped*>(child))
-                return;
-        new ActivationOnceMapped(window);
+        ActivationOnceMapped::Ask(window);
         return;
     }
     const Globals* activation = CompositorActivation();
