@@ -396,6 +396,29 @@ class OnKde(OnShell):
         self.assertTrue(any(re.match(rf'xdg_activation_v1@\d+\.activate\(".+", {surface}\)', line) for line in asked),
                         sent[titled:])
 
+class OnSway(OnShell):
+    """Cases of sway's own."""
+
+    def test_the_keyboard_comes_back_to_the_alert_after_another_window_is_focused_over_it(self):
+        # Input: sway's focus command (what its key bindings run) on another
+        # program's window, which sway leaves behind the full-screen alert
+        # when it opens; the window then closed, and a real Enter.
+        d = self.d
+        self.start(NOTICE)
+        self.wait_alert()
+        other = d.other_window()
+        self.others.append(other)
+        title = d.OTHER[1]
+        d.run(["swaymsg", f"[title=\"{title}\"] focus"])
+        # sway ends the alert's full screen to show the window focused.
+        d.wait_for(lambda: d.active() == title, "the other window focused")
+        self.assertFalse(d.window(ALERT).fullscreen)
+        d._end(other)
+        self.wait_keyboard(ALERT, "the keyboard back at the alert")
+        self.enter()
+        d.wait_for(lambda: not d.window(ALERT), "Enter to reach the alert")
+
+
 def shell_cases(shell_class):
     """The cases on one shell (and its own), those failing there today
     marked so."""
@@ -406,7 +429,7 @@ def shell_cases(shell_class):
         # function, which the other shells share.
         members[name] = unittest.expectedFailure(functools.wraps(getattr(OnShell, name))(
             lambda self, case=getattr(OnShell, name): case(self)))
-    own = {shells.Kde: OnKde}.get(shell_class, OnShell)
+    own = {shells.Kde: OnKde, shells.Sway: OnSway}.get(shell_class, OnShell)
     return type(f"On{shell_class.__name__}", (own,), members)
 
 
