@@ -617,9 +617,9 @@ WAYBAR_COLOUR = "srgb(32,48,64)"
 class Sway(Shell):
     """sway 1.7 on wlroots' headless backend, with waybar as its bar and
     tray (waybar's tray is a StatusNotifierItem watcher and host in one).
-    sway refuses to run as root: it runs as nobody in a runtime folder of
-    its own, the program and the tests' tools as themselves, reaching its
-    socket by its whole path. Its seat has no input devices of its own:
+    sway refuses to run as root: there it runs as nobody, in a runtime
+    folder of its own, and the program and the tests' tools as themselves
+    reach its socket by its whole path. Its seat has no input devices of its own:
     input through wlroots' virtual pointer and keyboard protocols (one
     client kept connected); the window state from sway's tree (swaymsg
     get_tree); screenshots with grim."""
@@ -636,7 +636,11 @@ class Sway(Shell):
         self._start_session_bus()
         self.env.update(XDG_CURRENT_DESKTOP="sway", XDG_SESSION_TYPE="wayland")
         self.sway_runtime = tempfile.mkdtemp(prefix="tokotoko-sway-")
-        os.chown(self.sway_runtime, NOBODY, NOBODY)
+        # As root, sway runs as nobody; as anyone else, as that user.
+        user = []
+        if os.geteuid() == 0:
+            os.chown(self.sway_runtime, NOBODY, NOBODY)
+            user = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
         conf = os.path.join(self.sway_runtime, "config")
         with open(conf, "w") as f:
             f.write(SWAY_CONFIG)
@@ -645,8 +649,7 @@ class Sway(Shell):
                    WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(name, None)
-        self.shell_spawn(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "sway", "-c", conf],
-                         "sway", env=env)
+        self.shell_spawn([*user, "sway", "-c", conf], "sway", env=env)
 
         def sockets():
             names = os.listdir(self.sway_runtime)
