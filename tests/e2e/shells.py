@@ -30,6 +30,7 @@ A shell that does not come up raises at __enter__, naming what did not
 come: a run on a machine without a shell fails, and never skips."""
 
 import collections
+import contextlib
 import json
 import os
 import shutil
@@ -292,7 +293,10 @@ class Xfce(X11Shell):
         self.wait_for(self.host_registered, "xfce4-panel's tray host", timeout=30)
 
     def stop_panel(self):
-        self.run(["xfce4-panel", "--quit"])
+        # Its --quit now and then waits for ever for the panel's answer;
+        # the panel is ended anyway then.
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            subprocess.run(["xfce4-panel", "--quit"], env=self.env, capture_output=True, timeout=10)
         super().stop_panel()
 
 
