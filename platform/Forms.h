@@ -210,8 +210,6 @@ private:
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FMinimizedWithApplication = false;
-    // The layer asked for the form's activation, and it has not come yet.
-    bool FActivationAsked = false;
     LoopHost FModalLoop;
     std::int64_t FModalShownAt = 0;  // MonotonicMs
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -227,9 +228,25 @@ void RequestActivation(QWidget* window)
     }
     // A window just mapped is usually given the keyboard at once; one the
     // compositor leaves inactive asks for the user's attention instead.
+    // Where another of the program's windows has the keyboard (Mutter
+    // grants a token only with the serial of an input event, which a
+    // window mapped a moment after ours and given the keyboard never
+    // had), it is mapped anew: the compositor gives the keyboard to a
+    // window it maps, as to the one that took it.
+    // Only the window asked for last: the keyboard is no longer meant for
+    // one asked for before it.
+    static QPointer<QWidget> asked;
+    asked = window;
     QTimer::singleShot(AttentionDelayMs, window, [window] {
-        if (window->isVisible() && !window->isActiveWindow())
+        if (!window->isVisible() || window->isActiveWindow())
+            return;
+        if (QGuiApplication::focusWindow() && asked == window) {
+            window->hide();
+            window->show();
+            RemapTransientChildren(window);
+        } else {
             QApplication::alert(window);
+        }
     });
 }
 

@@ -513,6 +513,11 @@ class Gnome(Shell):
                              "org.gnome.Mutter.RemoteDesktop", "CreateSession", reply="(o)")[0]
         self.remote = session
         self._remote("Start")
+        # The seat has a keyboard only once the session's first key is
+        # pressed, and that key reaches no window: one pressed now, so that
+        # a case's first Enter is not lost.
+        self.key("Escape")
+        time.sleep(0.5)
 
     def _remote(self, method, args=None):
         self._call("org.gnome.Mutter.RemoteDesktop", self.remote, "org.gnome.Mutter.RemoteDesktop.Session",
