@@ -565,6 +565,12 @@ class Gnome(Shell):
         return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
                     c["fullscreen"], c["minimized"], c["skip"]) for c in json.loads(out)]
 
+    def move_window(self, title, x, y):
+        """Moves the window with this title, as a drag of its title bar does."""
+        self.eval(f"global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == {json.dumps(title)})"
+                  f".move_frame(true, {x}, {y})")
+        self.wait_for(lambda: (w := self.window(title)) and (w.x, w.y) == (x, y), f"{title!r} moved")
+
     def click(self, x, y, button="left", double=False):
         # Relative motion, corrected until the pointer is there: absolute
         # motion needs a screen-cast stream.
