@@ -341,6 +341,7 @@ class OnShell(unittest.TestCase):
             # not: it marks the window as wanting attention (GNOME Shell
             # then tells "… is ready").
             self.assertFalse(d.window(MAIN).active)
+            d.wait_for(lambda: d.notified(f"“{MAIN}” is ready"), "GNOME Shell's word that the window is ready")
         # From the tray too (the other window gone: it may cover 「隠」).
         d._end(other)
         self.hide()

@@ -565,6 +565,11 @@ class Gnome(Shell):
         return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
                     c["fullscreen"], c["minimized"], c["skip"]) for c in json.loads(out)]
 
+    def notified(self, text):
+        """Whether a notification the shell shows says text."""
+        return self.eval(f"Main.messageTray.getSources().some(s => s.notifications.some(n => "
+                         f"n.bannerBodyText == {json.dumps(text)}))") == "true"
+
     def move_window(self, title, x, y):
         """Moves the window with this title, as a drag of its title bar does."""
         self.eval(f"global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == {json.dumps(title)})"
