@@ -183,6 +183,55 @@ std::string& HandedToken()
     return token;
 }
 
+// The window whose activation was asked for last: the keyboard is no
+// longer meant for one asked for before it.
+QPointer<QWidget>& LastAsked()
+{
+    static QPointer<QWidget> asked;
+    return asked;
+}
+
+// Asks for a window's activation once it is on the screen: a compositor
+// drops a request for a surface it has not mapped yet (sway), and maps it
+// at its first picture, which Qt commits as it handles the first expose.
+// So a request made before waits for that expose and goes out after it,
+// unless another window was asked for meanwhile.
+// One lives with each native window that has needed it.
+class ActivationOnceMapped final : public QObject {
+public:
+    static void Ask(QWidget* widget)
+    {
+        for (QObject* child : widget->windowHandle()->children())
+            if (auto* waiting = dynamic_cast<ActivationOnceMapped*>(child)) {
+                waiting->FAsked = true;
+                return;
+            }
+        (new ActivationOnceMapped(widget))->FAsked = true;
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (FAsked && event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
+            FAsked = false;
+            QWidget* widget = FWidget;
+            QTimer::singleShot(0, widget, [widget] {
+                if (LastAsked() == widget)
+                    RequestActivation(widget);
+            });
+        }
+        return false;
+    }
+
+private:
+    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
+    {
+        widget->windowHandle()->installEventFilter(this);
+    }
+
+    QWidget* FWidget;
+    bool FAsked = false;
+};
+
 }  // namespace
 
 bool OnWayland()
@@ -215,6 +264,12 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
 
 void RequestActivation(QWidget* window)
 {
+    LastAsked() = window;
+    window->winId();
+    if (window->isVisible() && !window->windowHandle()->isExposed()) {
+        ActivationOnceMapped::Ask(window);
+        return;
+    }
     const Globals* activation = CompositorActivation();
     wl_surface* surface = activation ? SurfaceOf(window->windowHandle()) : nullptr;
     if (surface) {
@@ -233,14 +288,10 @@ void RequestActivation(QWidget* window)
     // window mapped a moment after ours and given the keyboard never
     // had), it is mapped anew: the compositor gives the keyboard to a
     // window it maps, as to the one that took it.
-    // Only the window asked for last: the keyboard is no longer meant for
-    // one asked for before it.
-    static QPointer<QWidget> asked;
-    asked = window;
     QTimer::singleShot(AttentionDelayMs, window, [window] {
         if (!window->isVisible() || window->isActiveWindow())
             return;
-        if (QGuiApplication::focusWindow() && asked == window) {
+        if (QGuiApplication::focusWindow() && LastAsked() == window) {
             window->hide();
             window->show();
             RemapTransientChildren(window);
