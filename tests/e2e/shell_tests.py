@@ -40,7 +40,8 @@ NOTICE = "@2026-12-15 07:34:56"  # four seconds before the alert of the 07:45 bu
 FAILS_TODAY = {
     "kde": {
         "test_the_alert_stays_above_a_window_opened_after_it":
-            "the panel and a window opened later stand above the alert",
+            "the alert does not ask for the keyboard back on Wayland: the panel and a window opened later stand "
+            "above it",
     },
     "gnome": {
         "test_a_second_start_brings_the_window_forward":
@@ -277,10 +278,11 @@ class OnShell(unittest.TestCase):
         d = self.d
         self.start(NOTICE)
         self.wait_alert()
-        self.others.append(d.other_window())
+        self.others.append(d.other_window(may_be_covered=True))
         time.sleep(1)
         order = [w.title for w in d.windows() if not w.minimized]
         self.assertEqual(order[0], ALERT, order)
+        self.assertIn(d.OTHER[1], order, "the other window is still there, under the alert")
         self.wait_keyboard(ALERT, "the alert to keep the keyboard")
         if not d.WAYLAND:
             self.assertTrue(d.window(ALERT).above, "the alert is kept above (_NET_WM_STATE_ABOVE)")
@@ -292,7 +294,7 @@ class OnShell(unittest.TestCase):
         d = self.d
         self.start(NOTICE)
         self.wait_alert()
-        other = d.other_window()
+        other = d.other_window(may_be_covered=True)
         self.others.append(other)
         d._end(other)
         self.wait_keyboard(ALERT, "the keyboard back at the alert")

@@ -172,10 +172,12 @@ class Shell(Desktop):
 
     OTHER = None  # argv and title of a plain window of another program
 
-    def other_window(self):
+    def other_window(self, may_be_covered=False):
         """Opens a plain window of another program in front, with the
         keyboard (a click on it when the window manager did not give it
-        one); the process."""
+        one); the process. One opened after a window that may take the
+        keyboard back at once (the alert) may be under it already:
+        nothing is clicked then."""
         argv, title = self.OTHER
         p = self.shell_spawn(argv, "other")
         shown = self.wait_for(lambda: self.window(title), "another program's window")
@@ -186,6 +188,8 @@ class Shell(Desktop):
             # Only where nothing stands over it: a click meant for it must
             # not land on another window.
             if next(w.title for w in self.windows() if not w.minimized) != title:
+                if may_be_covered:
+                    return p
                 raise
             self.click(shown.x + shown.w // 2, shown.y + shown.h // 2)
             self.wait_for(lambda: self.active() == title, "another program's window in front after a click")
@@ -440,7 +444,8 @@ class Kde(Shell):
         x, y, w, h = found["window"]
         self.click(window.x + x + w // 2, window.y + y + h // 2)
 
-    OTHER = (["weston-simple-shm"], "simple-shm")
+    # Not weston-simple-shm: covered, it is given back no buffer and ends.
+    OTHER = (["weston-flower"], "Flower")
 
 
 # A GNOME Shell extension of the tests' own: it lets the shell evaluate
