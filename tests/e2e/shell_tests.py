@@ -283,6 +283,7 @@ class OnShell(unittest.TestCase):
         order = [w.title for w in d.windows() if not w.minimized]
         self.assertEqual(order[0], ALERT, order)
         self.assertIn(d.OTHER[1], order, "the other window is still there, under the alert")
+        self.shot("alert-over-a-window-opened-after-it")
         self.wait_keyboard(ALERT, "the alert to keep the keyboard")
         if not d.WAYLAND:
             self.assertTrue(d.window(ALERT).above, "the alert is kept above (_NET_WM_STATE_ABOVE)")
