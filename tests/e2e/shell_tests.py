@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The real program on the desktops people run (shells.py): KDE Plasma on
-Wayland, GNOME Shell on Wayland, XFCE and LXQt, each brought up once and
+Wayland and on X11, GNOME Shell on Wayland, XFCE and LXQt, each brought up once and
 all its cases run in it, driven as a person there would: a click on 「隠」,
 on the tray icon and with the right button on it, keys in the menu the
 panel draws, Enter on the alert and the about box, a second start, another
@@ -54,6 +54,10 @@ FAILS_TODAY = {
             "now and then an alert from the tray shows the main window anew above it, with the keyboard",
         "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
             "now and then the about box over the main window brought back under it has not the keyboard",
+    },
+    "kde-x11": {
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "kwin_x11 keeps the alert above but hands the keyboard to the window opened over it",
     },
     "xfce": {
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":
@@ -398,7 +402,7 @@ def shell_cases(shell_class):
     return type(f"On{shell_class.__name__}", (own,), members)
 
 
-SHELLS = [shells.Kde, shells.Gnome, shells.Xfce, shells.Lxqt]
+SHELLS = [shells.Kde, shells.KdeX11, shells.Gnome, shells.Xfce, shells.Lxqt]
 
 
 def load(program, shots, only=None):
