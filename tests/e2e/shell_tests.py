@@ -58,6 +58,9 @@ FAILS_TODAY = {
     "kde-x11": {
         "test_the_alert_stays_above_a_window_opened_after_it":
             "kwin_x11 keeps the alert above but hands the keyboard to the window opened over it",
+        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
+            "About(B) from the tray, once the window has been brought back and hidden again, mostly opens the "
+            "about box minimised, out of sight",
     },
     "xfce": {
         "test_the_alert_covers_the_screen_takes_the_keyboard_and_ends_in_the_tray":

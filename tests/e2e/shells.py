@@ -363,6 +363,12 @@ class KdeX11(Plasma, X11Shell):
     SESSION_ENV = {"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "x11", "QT_QPA_PLATFORM": "xcb"}
     PANEL_APP = "plasmashell"
 
+    def tray_icon(self):
+        # The tray there fades a new icon in: it is read once it stays.
+        first = super().tray_icon()
+        time.sleep(0.15)
+        return first if first and first == super().tray_icon() else None
+
     def _start_desktop(self):
         self.shell_spawn(["kwin_x11", "--replace"], "kwin")
         self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]), "kwin_x11",
