@@ -278,6 +278,43 @@ std::string& HandedToken()
     return token;
 }
 
+// Asks for a window's activation once it is on the screen: a compositor
+// drops a request for a surface it has not mapped yet (sway), and maps it
+// at its first picture, which Qt commits as it handles the first expose.
+// So a request made before waits for that expose and goes out after it.
+// One lives with each native window that has needed it.
+class ActivationOnceMapped final : public QObject {
+public:
+    static void Ask(QWidget* widget)
+    {
+        for (QObject* child : widget->windowHandle()->children())
+            if (auto* waiting = dynamic_cast<ActivationOnceMapped*>(child)) {
+                waiting->FAsked = true;
+                return;
+            }
+        (new ActivationOnceMapped(widget))->FAsked = true;
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (FAsked && event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
+            FAsked = false;
+            QWidget* widget = FWidget;
+            QTimer::singleShot(0, widget, [widget] { RequestActivation(widget); });
+        }
+        return false;
+    }
+
+private:
+    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
+    {
+        widget->windowHandle()->installEventFilter(this);
+    }
+
+    QWidget* FWidget;
+    bool FAsked = false;
+};
+
 }  // namespace
 
 bool OnWayland()
@@ -310,6 +347,11 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
 
 void RequestActivation(QWidget* window)
 {
+    window->winId();
+    if (window->isVisible() && !window->windowHandle()->isExposed()) {
+        ActivationOnceMapped::Ask(window);
+        return;
+    }
     const Globals* activation = CompositorActivation();
     wl_surface* surface = activation ? SurfaceOf(window->windowHandle()) : nullptr;
     if (surface) {

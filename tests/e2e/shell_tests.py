@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The real program on the desktops people run (shells.py): KDE Plasma on
-Wayland and on X11, GNOME Shell on Wayland, XFCE and LXQt, each brought up once and
+Wayland and on X11, GNOME Shell on Wayland, XFCE, LXQt and sway, each brought up once and
 all its cases run in it, driven as a person there would: a click on 「隠」,
 on the tray icon and with the right button on it, keys in the menu the
 panel draws, Enter on the alert and the about box, a second start, another
@@ -8,7 +8,8 @@ program's window over ours, the panel going and coming back.
 
 Input: each case clicks and types through the shell's real input
 (Shell.INPUT: xdotool on X11, KWin's fake-input protocol on KDE Wayland,
-Mutter's RemoteDesktop interface on GNOME); the program's controls are
+Mutter's RemoteDesktop interface on GNOME, wlroots' virtual pointer and
+keyboard on sway); the program's controls are
 found on the accessibility bus by role and name, and the window state is
 read from the window manager itself.
 
@@ -16,6 +17,7 @@ Usage: shell_tests.py PATH/TO/tokotoko-bell [SCREENSHOT_DIR]
 SHELLS=kde,xfce runs only those shells; E2E_ONLY=WORD[,WORD...] only the
 cases whose names hold one of the words."""
 
+import contextlib
 import functools
 import os
 import re
@@ -269,10 +271,18 @@ class OnShell(unittest.TestCase):
         # (a panel raised over it may not have been drawn yet).
         self.assertEqual([w.title for w in d.windows() if not w.minimized][0], ALERT)
         # Nothing of the panel over it: its corners, panel strip included,
-        # show the alert's black or white.
-        shot = d.screenshot(os.path.join(d.runtime, "alert.png"))
-        corners = {d.pixel(shot, x, y) for x, y in ((3, 3), (d.width - 3, 3), (3, d.height - 3),
-                                                      (d.width - 3, d.height - 3))}
+        # show the alert's black or white, once the compositor has drawn it
+        # (sway tells a window's new state before it draws it).
+        seen = []
+
+        def corners():
+            shot = d.screenshot(os.path.join(d.runtime, "alert.png"))
+            seen.append({d.pixel(shot, x, y) for x, y in ((3, 3), (d.width - 3, 3), (3, d.height - 3),
+                                                          (d.width - 3, d.height - 3))})
+            return seen[-1] <= {"srgb(0,0,0)", "srgb(255,255,255)"} and len(seen[-1]) <= 2
+        with contextlib.suppress(AssertionError):
+            d.wait_for(corners, "the alert drawn", timeout=5, report=False)
+        corners = seen[-1]
         self.assertLessEqual(len(corners), 2, corners)
         self.assertLessEqual(corners, {"srgb(0,0,0)", "srgb(255,255,255)"})
         self.enter()
@@ -320,7 +330,12 @@ class OnShell(unittest.TestCase):
         self.wait_alert()
         for attempt in range(3):
             d.sni_menu_click("About(&B)")
-            self.wait_shown(ABOUT, "the about box over the alert")
+            box = self.wait_shown(ABOUT, "the about box over the alert")
+            if not d.ACTIVATION_FOCUSES:
+                # The box is above the alert and marked; a person clicks it.
+                box = d.wait_for(lambda: (w := d.window(ABOUT)) and w.attention and w,
+                                 "the about box marked as wanting attention")
+                d.click(box.x + box.w // 2, box.y + box.h // 3)
             self.wait_keyboard(ABOUT, "the about box to take the keyboard")
             self.enter()
             d.wait_for(lambda: not d.window(ABOUT), "the about box to close")
@@ -391,6 +406,29 @@ class OnKde(OnShell):
         self.assertTrue(any(re.match(rf'xdg_activation_v1@\d+\.activate\(".+", {surface}\)', line) for line in asked),
                         sent[titled:])
 
+class OnSway(OnShell):
+    """Cases of sway's own."""
+
+    def test_the_keyboard_comes_back_to_the_alert_after_another_window_is_focused_over_it(self):
+        # Input: sway's focus command (what its key bindings run) on another
+        # program's window, which sway leaves behind the full-screen alert
+        # when it opens; the window then closed, and a real Enter.
+        d = self.d
+        self.start(NOTICE)
+        self.wait_alert()
+        other = d.other_window()
+        self.others.append(other)
+        title = d.OTHER[1]
+        d.run(["swaymsg", f"[title=\"{title}\"] focus"])
+        # sway ends the alert's full screen to show the window focused.
+        d.wait_for(lambda: d.active() == title, "the other window focused")
+        self.assertFalse(d.window(ALERT).fullscreen)
+        d._end(other)
+        self.wait_keyboard(ALERT, "the keyboard back at the alert")
+        self.enter()
+        d.wait_for(lambda: not d.window(ALERT), "Enter to reach the alert")
+
+
 def shell_cases(shell_class):
     """The cases on one shell (and its own), those failing there today
     marked so."""
@@ -401,11 +439,12 @@ def shell_cases(shell_class):
         # function, which the other shells share.
         members[name] = unittest.expectedFailure(functools.wraps(getattr(OnShell, name))(
             lambda self, case=getattr(OnShell, name): case(self)))
-    own = {shells.Kde: OnKde}.get(shell_class, OnShell)
+    own = {shells.Kde: OnKde, shells.Sway: OnSway}.get(shell_class, OnShell)
     return type(f"On{shell_class.__name__}", (own,), members)
 
 
 SHELLS = [shells.Kde, shells.KdeX11, shells.Gnome, shells.Xfce, shells.Lxqt]
+SHELLS += [shells.Sway]
 
 
 def load(program, shots, only=None):

@@ -2,8 +2,8 @@
 Debian's own packages: KDE Plasma on Wayland (kwin_wayland --virtual,
 plasmashell and its tray) and on X11 (kwin_x11 on Xvfb), GNOME Shell on
 Wayland (--headless --virtual-monitor, the AppIndicator extension), XFCE
-(xfwm4 and xfce4-panel on Xvfb) and LXQt (openbox and lxqt-panel on
-Xvfb).
+(xfwm4 and xfce4-panel on Xvfb), LXQt (openbox and lxqt-panel on Xvfb)
+and sway with waybar (wlroots' headless backend).
 
 Each shell is one object with the same face, so that one set of cases
 runs on all of them:
@@ -12,10 +12,12 @@ runs on all of them:
   active one, wants attention, is kept above, full screen, minimised,
   left off the taskbar. Read from the window manager itself: the EWMH
   properties on X11, a KWin script on KDE, Mutter's own objects (through
-  a small extension of ours that lets us evaluate) on GNOME.
+  a small extension of ours that lets us evaluate) on GNOME, sway's
+  tree on sway.
 - click(x, y, button) and key(name): real input where the shell offers
   it: xdotool (XTEST) on X11, KWin's fake-input protocol, Mutter's
-  RemoteDesktop interface. INPUT names it.
+  RemoteDesktop interface, wlroots' virtual pointer and keyboard on
+  sway. INPUT names it.
 - press(title, role, name): a control of the program found on the
   accessibility bus by its role and name and clicked with that input, at
   its place on the screen.
@@ -38,7 +40,7 @@ import tempfile
 import time
 
 from desktop import Desktop
-from wayland_input import FakeInput
+from wayland_input import FakeInput, VirtualInput
 
 # A window as the window manager holds it.
 Win = collections.namedtuple("Win", "title app x y w h active attention above fullscreen minimized skip_taskbar")
@@ -46,6 +48,7 @@ Win = collections.namedtuple("Win", "title app x y w h active attention above fu
 WIDTH, HEIGHT = 1280, 800
 KWIN_SOCKET = "tokotoko-kde"
 GNOME_SOCKET = "tokotoko-gnome"
+NOBODY = 65534
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 EVAL_EXTENSION = "tokotoko-tests@tokotoko-bell"
 
@@ -59,6 +62,10 @@ class Shell(Desktop):
     # Whether the panel opens the icon's menu on a left click, whatever
     # the icon asks (GNOME's AppIndicator extension).
     CLICK_OPENS_MENU = False
+    # Whether the compositor gives the keyboard to a window of the program
+    # that asks for it once it is on the screen; sway only marks it as
+    # wanting attention (its focus_on_window_activation is "urgent").
+    ACTIVATION_FOCUSES = True
 
     def __init__(self):
         super().__init__(WIDTH, HEIGHT, tray=None)
@@ -625,3 +632,177 @@ class Gnome(Shell):
         self.wait_for(pressed, f"the button {name!r} of {title!r}")
 
     OTHER = (["weston-simple-shm"], "simple-shm")
+
+
+SWAY_CONFIG = f"""
+output HEADLESS-1 mode {WIDTH}x{HEIGHT}
+xwayland disable
+"""
+
+# waybar with its tray alone, on a strip of a colour of its own at the top.
+WAYBAR_CONFIG = {"layer": "top", "position": "top", "height": 30, "modules-left": ["sway/workspaces"],
+                 "modules-right": ["tray"], "tray": {"icon-size": 22, "spacing": 8}}
+WAYBAR_STYLE = "* { font-family: sans-serif; font-size: 13px; } window#waybar { background-color: #203040; }"
+WAYBAR_COLOUR = "srgb(32,48,64)"
+
+
+class Sway(Shell):
+    """sway 1.7 on wlroots' headless backend, with waybar as its bar and
+    tray (waybar's tray is a StatusNotifierItem watcher and host in one).
+    sway refuses to run as root: there it runs as nobody, in a runtime
+    folder of its own, and the program and the tests' tools as themselves
+    reach its socket by its whole path. Its seat has no input devices of its own:
+    input through wlroots' virtual pointer and keyboard protocols (one
+    client kept connected); the window state from sway's tree (swaymsg
+    get_tree); screenshots with grim."""
+    NAME = "sway"
+    INPUT = "wlroots virtual pointer and keyboard"
+    WAYLAND = True
+    TRAY_AREA = (WIDTH // 2, 0, WIDTH // 2, 30)
+    # waybar opens the icon's menu on a left click when the item says it
+    # is a menu (ItemIsMenu), else asks it to activate.
+    CLICK_OPENS_MENU = False
+    ACTIVATION_FOCUSES = False
+
+    def _start_shell(self):
+        self._start_session_bus()
+        self.env.update(XDG_CURRENT_DESKTOP="sway", XDG_SESSION_TYPE="wayland")
+        self.sway_runtime = tempfile.mkdtemp(prefix="tokotoko-sway-")
+        # As root, sway runs as nobody; as anyone else, as that user.
+        user = []
+        if os.geteuid() == 0:
+            os.chown(self.sway_runtime, NOBODY, NOBODY)
+            user = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
+        conf = os.path.join(self.sway_runtime, "config")
+        with open(conf, "w") as f:
+            f.write(SWAY_CONFIG)
+        os.chmod(conf, 0o644)
+        env = dict(self.env, XDG_RUNTIME_DIR=self.sway_runtime, HOME=self.sway_runtime, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        self.shell_spawn([*user, "sway", "-c", conf], "sway", env=env)
+
+        def sockets():
+            names = os.listdir(self.sway_runtime)
+            wayland = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
+            return wayland and ipc and (wayland[0], ipc[0])
+        wayland, ipc = self.wait_for(sockets, "sway's sockets", timeout=30)
+        self.env.update(WAYLAND_DISPLAY=os.path.join(self.sway_runtime, wayland),
+                        SWAYSOCK=os.path.join(self.sway_runtime, ipc), QT_QPA_PLATFORM="wayland")
+        self.wait_for(lambda: self.run(["swaymsg", "-t", "get_version"]), "sway's IPC", timeout=30)
+        self.input = VirtualInput(self.sway_runtime, wayland, WIDTH, HEIGHT)
+        self.start_panel()
+
+    def start_panel(self):
+        folder = os.path.join(self.runtime, "waybar")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config"), "w") as f:
+            json.dump(WAYBAR_CONFIG, f)
+        with open(os.path.join(folder, "style.css"), "w") as f:
+            f.write(WAYBAR_STYLE)
+        self.panel_procs = [self.shell_spawn(["waybar", "-c", os.path.join(folder, "config"), "-s",
+                                              os.path.join(folder, "style.css")], "waybar")]
+        self.wait_for(self.host_registered, "waybar's tray host", timeout=30)
+        self.wait_for(self.panel_drawn, "waybar on the screen", timeout=30)
+
+    def stop_panel(self):
+        super().stop_panel()
+        self.wait_for(lambda: not self.host_registered(), "waybar's tray host to go")
+
+    def panel_drawn(self):
+        shot = self.screenshot(os.path.join(self.runtime, "panel.png"))
+        return self.pixel(shot, WIDTH // 2, 10) == WAYBAR_COLOUR
+
+    def __exit__(self, *exc):
+        if getattr(self, "input", None):
+            self.input.close()
+        super().__exit__(*exc)
+        if getattr(self, "sway_runtime", None):
+            shutil.rmtree(self.sway_runtime, ignore_errors=True)
+
+    def sway_views(self):
+        """sway's windows as its tree holds them, topmost first: the full-
+        screen one, then the floating ones (the last raised first), then
+        the tiled ones; those in the scratchpad last."""
+        out = self.run(["swaymsg", "-r", "-t", "get_tree"])
+        views = []
+
+        def walk(node, layer, hidden):
+            hidden = hidden or node.get("name") == "__i3_scratch"
+            if node.get("type") in ("con", "floating_con") and "app_id" in node and not node.get("nodes"):
+                rank = 0 if node.get("fullscreen_mode") else layer
+                views.append((hidden, rank, -len(views) if layer == 1 else len(views), node))
+            for child in node.get("nodes", []):
+                walk(child, layer, hidden)
+            for child in node.get("floating_nodes", []):
+                walk(child, 1, hidden)
+        walk(json.loads(out) if out else {}, 2, False)
+        return [(hidden, node) for hidden, *_, node in sorted(views, key=lambda v: v[:3])]
+
+    def windows(self):
+        found = []
+        for hidden, node in self.sway_views():
+            rect, inner = node["rect"], node["window_rect"]
+            found.append(Win(node.get("name") or "", node.get("app_id") or "", rect["x"] + inner["x"],
+                             rect["y"] + inner["y"], inner["width"], inner["height"], node.get("focused", False),
+                             node.get("urgent", False), False, bool(node.get("fullscreen_mode")), hidden, False))
+        return found
+
+    def screenshot(self, path):
+        # sway's tree tells a change at once; sway draws it once every
+        # window it touched has answered, or 200 ms later.
+        time.sleep(0.5)
+        subprocess.run(["grim", path], env=self.env, check=True, timeout=30, capture_output=True)
+        return path
+
+    def other_window(self):
+        """sway leaves a window opened while another is full screen behind
+        it, without the keyboard; it is a window over the program's only
+        where none is full screen."""
+        if not any(w.fullscreen for w in self.windows()):
+            return super().other_window()
+        argv, title = self.OTHER
+        p = self.shell_spawn(argv, "other")
+        self.wait_for(lambda: any(w.title == title for w in self.windows()), "another program's window")
+        return p
+
+    def menu_item(self, label):
+        """Clicks an item of the menu waybar draws, as GTK's menu there takes
+        no keys (sway gives no keyboard to a popup of a panel that asks for
+        none): the menu is the white box beside the icon, its items of one
+        height each, in the program's order, within GTK's 4-pixel padding."""
+        items = ["Active(A)", "About(B)"]
+        x0, y0, w, h = self.TRAY_AREA[0], 0, self.TRAY_AREA[2], HEIGHT // 3
+
+        def menu():
+            shot = self.screenshot(os.path.join(self.runtime, "menu.png"))
+            raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8", "rgb:-"],
+                                 capture_output=True, check=True).stdout
+            # Rows of white wider than the pointer.
+            rows = [y for y in range(h) if sum(1 for x in range(w) if raw[3 * (y * w + x):3 * (y * w + x) + 3]
+                                                    == b"\xff\xff\xff") > 60]
+            if not rows:
+                return None
+            row = raw[3 * rows[0] * w:3 * (rows[0] + 1) * w]
+            xs = [x for x in range(w) if row[3 * x:3 * x + 3] == b"\xff\xff\xff"]
+            return x0 + min(xs), y0 + rows[0], max(xs) - min(xs) + 1, rows[-1] - rows[0] + 1
+        x, y, w, h = self.wait_for(menu, "waybar's menu")
+        step = (h - 8) / len(items)
+        self.click(x + w // 2, int(y + 4 + step * (items.index(label) + 0.5)))
+
+    # As on KDE: a Wayland input client of the tests' own, and a control's
+    # place in its window plus the window's place from the compositor.
+    click, key = Kde.click, Kde.key
+
+    def press(self, title, role, name):
+        # sway's tree tells a window's place at once, and sway puts it there
+        # once every window it touched has answered, or 200 ms later: a
+        # click before that lands where the window is not yet.
+        self.wait_for(lambda: self.window(title), f"the window {title!r}")
+        time.sleep(0.3)
+        Kde.press(self, title, role, name)
+
+    # weston-simple-shm aborts on sway, which holds both its buffers.
+    OTHER = (["weston-flower"], "Flower")
