@@ -757,12 +757,12 @@ class Sway(Shell):
         subprocess.run(["grim", path], env=self.env, check=True, timeout=30, capture_output=True)
         return path
 
-    def other_window(self):
+    def other_window(self, may_be_covered=False):
         """sway leaves a window opened while another is full screen behind
         it, without the keyboard; it is a window over the program's only
         where none is full screen."""
         if not any(w.fullscreen for w in self.windows()):
-            return super().other_window()
+            return super().other_window(may_be_covered)
         argv, title = self.OTHER
         p = self.shell_spawn(argv, "other")
         self.wait_for(lambda: any(w.title == title for w in self.windows()), "another program's window")
