@@ -277,27 +277,20 @@ bool TForm::Foreground()
     return true;
 }
 
-void TForm::ActivatePeer()
-{
-    // A window that is active already hears of no activation.
-    FActivationAsked = Screen->FSystemActive != this;
-    Peer()->SetFocus();
-}
+void TForm::ActivatePeer() { Peer()->SetFocus(); }
 
 void TForm::Activated(bool active)
 {
     if (!active) {
-        // What was asked and did not come is no longer awaited.
-        FActivationAsked = false;
         if (Screen->FSystemActive == this)
             Screen->FSystemActive = nullptr;
         return;
     }
     Screen->FSystemActive = this;
-    if (std::exchange(FActivationAsked, false))
-        return;
     // The window manager activated a form behind a modal one: it hands
-    // the keyboard on at once.
+    // the keyboard on at once, even when the form's own activation was
+    // asked before the modal form opened (a compositor may grant it after
+    // the modal form's).
     if (DisabledBySystem())
         Foreground();
 }

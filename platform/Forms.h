@@ -42,8 +42,9 @@
 // window manager's activation of a form disabled by a modal loop go to the
 // innermost modal form instead; none of them shows or raises a form that is
 // hidden or minimised. The window system reports every activation,
-// minimise and restore it sees, the layer's own included: the layer takes
-// the ones it asked for as no news, and decides on the others.
+// minimise and restore it sees, the layer's own included, and the layer
+// decides: an activation of a form a modal loop disables hands the
+// keyboard on, whoever asked for it and however late it comes.
 //
 // A form whose FormStyle is fsStayOnTop is one the user must see: each
 // time it is shown it asks for the user's attention (a desktop may keep it
@@ -210,8 +211,6 @@ private:
     TWinControl* FActiveControl = nullptr;
     int FModalResult = mrNone;
     bool FMinimizedWithApplication = false;
-    // The layer asked for the form's activation, and it has not come yet.
-    bool FActivationAsked = false;
     LoopHost FModalLoop;
     std::int64_t FModalShownAt = 0;  // MonotonicMs
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -278,10 +279,19 @@ std::string& HandedToken()
     return token;
 }
 
+// The window whose activation was asked for last: the keyboard is no
+// longer meant for one asked for before it.
+QPointer<QWidget>& LastAsked()
+{
+    static QPointer<QWidget> asked;
+    return asked;
+}
+
 // Asks for a window's activation once it is on the screen: a compositor
 // drops a request for a surface it has not mapped yet (sway), and maps it
 // at its first picture, which Qt commits as it handles the first expose.
-// So a request made before waits for that expose and goes out after it.
+// So a request made before waits for that expose and goes out after it,
+// unless another window was asked for meanwhile.
 // One lives with each native window that has needed it.
 class ActivationOnceMapped final : public QObject {
 public:
@@ -300,7 +310,10 @@ public:
         if (FAsked && event->type() == QEvent::Expose && FWidget->windowHandle()->isExposed()) {
             FAsked = false;
             QWidget* widget = FWidget;
-            QTimer::singleShot(0, widget, [widget] { RequestActivation(widget); });
+            QTimer::singleShot(0, widget, [widget] {
+                if (LastAsked() == widget)
+                    RequestActivation(widget);
+            });
         }
         return false;
     }
@@ -347,6 +360,7 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
 
 void RequestActivation(QWidget* window)
 {
+    LastAsked() = window;
     window->winId();
     if (window->isVisible() && !window->windowHandle()->isExposed()) {
         ActivationOnceMapped::Ask(window);
@@ -370,9 +384,21 @@ void RequestActivation(QWidget* window)
     }
     // A window just mapped is usually given the keyboard at once; one the
     // compositor leaves inactive asks for the user's attention instead.
+    // Where another of the program's windows has the keyboard (Mutter
+    // grants a token only with the serial of an input event, which a
+    // window mapped a moment after ours and given the keyboard never
+    // had), it is mapped anew: the compositor gives the keyboard to a
+    // window it maps, as to the one that took it.
     QTimer::singleShot(AttentionDelayMs, window, [window] {
-        if (window->isVisible() && !window->isActiveWindow())
+        if (!window->isVisible() || window->isActiveWindow())
+            return;
+        if (QGuiApplication::focusWindow() && LastAsked() == window) {
+            window->hide();
+            window->show();
+            RemapTransientChildren(window);
+        } else {
             QApplication::alert(window);
+        }
     });
 }
 

@@ -6,7 +6,9 @@
 // maps it anew (which puts it in front), a modal form is made the child
 // (transient) of the form it is shown over, and a form that is to come to
 // the front asks the compositor to activate it and, where that is not
-// granted, is marked as wanting the user's attention.
+// granted, is marked as wanting the user's attention (or, while another of
+// the program's windows has the keyboard, is mapped anew, which gives it
+// the keyboard where a token would not: Mutter's rule).
 //
 // Activation goes through xdg_activation_v1, spoken here on Qt's own
 // connection (Qt 6.4 has no call for it): a window is activated with a
@@ -47,8 +49,10 @@ void RemapTransientChildren(QWidget* parent);
 
 // Asks the compositor to activate `window`, with the token handed over
 // last if there is one, else (for a window kept on top) the one it kept;
-// if it is still not the active window a moment later, asks for the
-// user's attention.
+// if it is still not the active window a moment later, maps it anew where
+// another of the program's windows has the keyboard (a compositor gives a
+// window it maps the keyboard), and asks for the user's attention
+// elsewhere.
 void RequestActivation(QWidget* window);
 
 // The token a later start hands to the copy that runs: its own

@@ -553,6 +553,11 @@ class Gnome(Shell):
                              "org.gnome.Mutter.RemoteDesktop", "CreateSession", reply="(o)")[0]
         self.remote = session
         self._remote("Start")
+        # The seat has a keyboard only once the session's first key is
+        # pressed, and that key reaches no window: one pressed now, so that
+        # a case's first Enter is not lost.
+        self.key("Escape")
+        time.sleep(0.5)
 
     def _remote(self, method, args=None):
         self._call("org.gnome.Mutter.RemoteDesktop", self.remote, "org.gnome.Mutter.RemoteDesktop.Session",
@@ -599,6 +604,17 @@ class Gnome(Shell):
         out = json.loads(self.eval(GNOME_STATE) or '"[]"')
         return [Win(c["title"], c["app"], c["x"], c["y"], c["w"], c["h"], c["active"], c["attention"], c["above"],
                     c["fullscreen"], c["minimized"], c["skip"]) for c in json.loads(out)]
+
+    def notified(self, text):
+        """Whether a notification the shell shows says text."""
+        return self.eval(f"Main.messageTray.getSources().some(s => s.notifications.some(n => "
+                         f"n.bannerBodyText == {json.dumps(text)}))") == "true"
+
+    def move_window(self, title, x, y):
+        """Moves the window with this title, as a drag of its title bar does."""
+        self.eval(f"global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == {json.dumps(title)})"
+                  f".move_frame(true, {x}, {y})")
+        self.wait_for(lambda: (w := self.window(title)) and (w.x, w.y) == (x, y), f"{title!r} moved")
 
     def click(self, x, y, button="left", double=False):
         # Relative motion, corrected until the pointer is there: absolute
