@@ -12,6 +12,8 @@
 #include <wayland-client.h>
 #include <xdg-activation-v1-client.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -30,9 +32,11 @@ struct Globals {
     wl_event_queue* Queue = nullptr;
     xdg_activation_v1* Activation = nullptr;
     org_kde_plasma_shell* PlasmaShell = nullptr;  // KWin's; set_skip_taskbar came with version 2
+    wl_seat* Seat = nullptr;                       // the first; wl_keyboard.release came with version 3
 };
 
 constexpr std::uint32_t PlasmaShellVersion = 2;
+constexpr std::uint32_t SeatVersion = 3;
 
 void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
@@ -43,9 +47,21 @@ void Announced(void* data, wl_registry* registry, std::uint32_t name, const char
     else if (std::strcmp(interface, org_kde_plasma_shell_interface.name) == 0 && version >= PlasmaShellVersion)
         globals->PlasmaShell = static_cast<org_kde_plasma_shell*>(
             wl_registry_bind(registry, name, &org_kde_plasma_shell_interface, PlasmaShellVersion));
+    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && version >= SeatVersion && !globals->Seat)
+        globals->Seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, SeatVersion));
 }
 void Withdrawn(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener RegistryListener = {Announced, Withdrawn};
+
+// What the seat offers, told at its binding and at each change.
+std::uint32_t& SeatCapabilitiesNow()
+{
+    static std::uint32_t capabilities = 0;
+    return capabilities;
+}
+void SeatCapabilities(void*, wl_seat*, std::uint32_t capabilities) { SeatCapabilitiesNow() = capabilities; }
+void SeatName(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener SeatListener = {SeatCapabilities, SeatName};
 
 const Globals& CompositorGlobals()
 {
@@ -64,6 +80,10 @@ const Globals& CompositorGlobals()
         wl_registry* registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &RegistryListener, &found);
         wl_display_roundtrip_queue(found.Display, found.Queue);
+        if (found.Seat) {
+            wl_seat_add_listener(found.Seat, &SeatListener, nullptr);
+            wl_display_roundtrip_queue(found.Display, found.Queue);
+        }
         wl_registry_destroy(registry);
         wl_proxy_wrapper_destroy(display);
         return found;
@@ -83,13 +103,19 @@ void TokenDone(void* data, xdg_activation_token_v1*, const char* token) { *stati
 constexpr xdg_activation_token_v1_listener TokenListener = {TokenDone};
 
 // A token from the compositor, for `surface` when one is given; the
-// compositor decides whether it will activate anything.
-std::string GrantedToken(const Globals& activation, wl_surface* surface)
+// compositor decides whether it will activate anything. One for the input
+// event of `serial` on the seat is kept for later, and names no program:
+// the desktop would show the program's launch (KWin's launch feedback)
+// until it is spent.
+std::string GrantedToken(const Globals& activation, wl_surface* surface, std::uint32_t serial = 0)
 {
     xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation.Activation);
     std::string token;
     xdg_activation_token_v1_add_listener(request, &TokenListener, &token);
-    xdg_activation_token_v1_set_app_id(request, AppId);
+    if (serial)
+        xdg_activation_token_v1_set_serial(request, serial, activation.Seat);
+    else
+        xdg_activation_token_v1_set_app_id(request, AppId);
     if (surface)
         xdg_activation_token_v1_set_surface(request, surface);
     xdg_activation_token_v1_commit(request);
@@ -99,10 +125,50 @@ std::string GrantedToken(const Globals& activation, wl_surface* surface)
     return token;
 }
 
+// The serial of a keyboard's entry into `surface`: a keyboard made for
+// the asking is entered at once into the surface that has the seat's
+// keyboard, if it is one of the program's; 0 when `surface` has it not.
+struct KeyboardEntry {
+    wl_surface* Surface = nullptr;
+    std::uint32_t Serial = 0;
+};
+void KeymapGiven(void*, wl_keyboard*, std::uint32_t, int fd, std::uint32_t) { close(fd); }
+void Entered(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array*)
+{
+    *static_cast<KeyboardEntry*>(data) = {surface, serial};
+}
+void Left(void* data, wl_keyboard*, std::uint32_t, wl_surface*) { *static_cast<KeyboardEntry*>(data) = {}; }
+void KeyGiven(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void ModifiersGiven(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void RepeatGiven(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+constexpr wl_keyboard_listener KeyboardListener = {KeymapGiven, Entered, Left, KeyGiven, ModifiersGiven, RepeatGiven};
+
+std::uint32_t KeyboardEntrySerial(const Globals& globals, wl_surface* surface)
+{
+    wl_display_dispatch_queue_pending(globals.Display, globals.Queue);
+    if (!(SeatCapabilitiesNow() & WL_SEAT_CAPABILITY_KEYBOARD))
+        return 0;
+    wl_keyboard* keyboard = wl_seat_get_keyboard(globals.Seat);
+    KeyboardEntry entry;
+    wl_keyboard_add_listener(keyboard, &KeyboardListener, &entry);
+    wl_display_roundtrip_queue(globals.Display, globals.Queue);
+    wl_keyboard_release(keyboard);
+    return entry.Surface == surface ? entry.Serial : 0;
+}
+
 wl_surface* SurfaceOf(QWindow* window)
 {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     return native && window ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window)) : nullptr;
+}
+
+// The helper of type T a native window holds, made at the first asking.
+template <class T> T& HeldBy(QWindow* window)
+{
+    for (QObject* child : window->children())
+        if (auto* held = dynamic_cast<T*>(child))
+            return *held;
+    return *new T(window);
 }
 
 // Whether a native window is to stay out of the task manager, said to
@@ -125,14 +191,6 @@ public:
     ~TaskbarHint() override { Withdraw(); }
     TaskbarHint(const TaskbarHint&) = delete;
     TaskbarHint& operator=(const TaskbarHint&) = delete;
-
-    static TaskbarHint& Of(QWindow* window)
-    {
-        for (QObject* child : window->children())
-            if (auto* hint = dynamic_cast<TaskbarHint*>(child))
-                return *hint;
-        return *new TaskbarHint(window);
-    }
 
     void Set(bool skip)
     {
@@ -175,6 +233,44 @@ private:
     QWindow* FWindow;
     org_kde_plasma_surface* FSurface = nullptr;
     bool FSkip = false;
+};
+
+// A token kept for a window that may have to ask for the keyboard back
+// (one kept on top). KWin grants a token only to the window that has the
+// keyboard, and honours it later while the window that took the keyboard
+// since has not been used after the input event the token names: so the
+// window asks for one each time it gets the keyboard, naming the entry of
+// the keyboard into it, and spends it when it asks to be activated again.
+// One asked for a surface goes with it as the window is unmapped. It lives
+// as long as its native window.
+class SpareToken final : public QObject {
+public:
+    explicit SpareToken(QWindow* window) : QObject(window), FWindow(window)
+    {
+        connect(window, &QWindow::activeChanged, this, &SpareToken::Renew);
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                FToken.clear();
+        });
+        Renew();
+    }
+
+    std::string Take() { return std::exchange(FToken, {}); }
+
+private:
+    void Renew()
+    {
+        if (!FWindow->isActive())
+            return;
+        FToken.clear();
+        const Globals& globals = CompositorGlobals();
+        wl_surface* surface = SurfaceOf(FWindow);
+        if (const std::uint32_t serial = surface ? KeyboardEntrySerial(globals, surface) : 0)
+            FToken = GrantedToken(globals, surface, serial);
+    }
+
+    QWindow* FWindow;
+    std::string FToken;
 };
 
 std::string& HandedToken()
@@ -259,7 +355,7 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip)
 {
     window->winId();
     if (CompositorGlobals().PlasmaShell)
-        TaskbarHint::Of(window->windowHandle()).Set(skip);
+        HeldBy<TaskbarHint>(window->windowHandle()).Set(skip);
 }
 
 void RequestActivation(QWidget* window)
@@ -274,6 +370,11 @@ void RequestActivation(QWidget* window)
     wl_surface* surface = activation ? SurfaceOf(window->windowHandle()) : nullptr;
     if (surface) {
         std::string token = std::exchange(HandedToken(), {});
+        if (window->windowFlags() & Qt::WindowStaysOnTopHint) {
+            std::string spare = HeldBy<SpareToken>(window->windowHandle()).Take();
+            if (token.empty())
+                token = std::move(spare);
+        }
         if (token.empty())
             token = GrantedToken(*activation, surface);
         xdg_activation_v1_activate(activation->Activation, token.c_str(), surface);

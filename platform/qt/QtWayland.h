@@ -17,7 +17,9 @@
 // (XDG_ACTIVATION_TOKEN, or one the compositor gives it) to the running
 // copy, which activates its window with it; without a token the
 // compositor is asked for one for the window itself, and may then only
-// mark the window as wanting attention.
+// mark the window as wanting attention. KWin grants one only to the window
+// that has the keyboard: so a window kept on top, which may have to ask
+// for the keyboard back, keeps a token asked each time it gets it.
 //
 // Whether a window is in the task manager is the compositor's to decide
 // too; KWin takes a hint for it (org_kde_plasma_shell), spoken here the
@@ -46,10 +48,11 @@ void SetSkipTaskbarOnWayland(QWidget* window, bool skip);
 void RemapTransientChildren(QWidget* parent);
 
 // Asks the compositor to activate `window`, with the token handed over
-// last if there is one; if it is still not the active window a moment
-// later, maps it anew where another of the program's windows has the
-// keyboard (a compositor gives a window it maps the keyboard), and asks
-// for the user's attention elsewhere.
+// last if there is one, else (for a window kept on top) the one it kept;
+// if it is still not the active window a moment later, maps it anew where
+// another of the program's windows has the keyboard (a compositor gives a
+// window it maps the keyboard), and asks for the user's attention
+// elsewhere.
 void RequestActivation(QWidget* window);
 
 // The token a later start hands to the copy that runs: its own

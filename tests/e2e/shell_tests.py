@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The real program on the desktops people run (shells.py): KDE Plasma on
-Wayland, GNOME Shell on Wayland, XFCE, LXQt and sway, each brought up once and
+Wayland and on X11, GNOME Shell on Wayland, XFCE, LXQt and sway, each brought up once and
 all its cases run in it, driven as a person there would: a click on 「隠」,
 on the tray icon and with the right button on it, keys in the menu the
 panel draws, Enter on the alert and the about box, a second start, another
@@ -42,7 +42,15 @@ NOTICE = "@2026-12-15 07:34:56"  # four seconds before the alert of the 07:45 bu
 FAILS_TODAY = {
     "kde": {
         "test_the_alert_stays_above_a_window_opened_after_it":
-            "the panel and a window opened later stand above the alert",
+            "the alert does not ask for the keyboard back on Wayland: the panel and a window opened later stand "
+            "above it",
+    },
+    "kde-x11": {
+        "test_the_alert_stays_above_a_window_opened_after_it":
+            "kwin_x11 keeps the alert above but hands the keyboard to the window opened over it",
+        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
+            "About(B) from the tray, once the window has been brought back and hidden again, mostly opens the "
+            "about box minimised, out of sight",
     },
 }
 
@@ -290,6 +298,9 @@ class OnShell(unittest.TestCase):
             d._end(other)
             d.wait_for(lambda: [w.title for w in d.windows() if not w.minimized][0] == ALERT,
                        "the alert in front again")
+        else:
+            order = [w.title for w in d.windows() if not w.minimized]
+            self.assertIn(d.OTHER[1], order, "the other window is still there, under the alert")
         self.wait_keyboard(ALERT, "the alert to keep the keyboard")
         self.assert_nothing_over_the_alert("alert-over-a-later-window")
         # (xfwm4 writes only _NET_WM_STATE_FULLSCREEN for a window that is
@@ -446,7 +457,7 @@ def shell_cases(shell_class):
     return type(f"On{shell_class.__name__}", (own,), members)
 
 
-SHELLS = [shells.Kde, shells.Gnome, shells.Xfce, shells.Lxqt]
+SHELLS = [shells.Kde, shells.KdeX11, shells.Gnome, shells.Xfce, shells.Lxqt]
 SHELLS += [shells.Sway]
 
 

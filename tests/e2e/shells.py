@@ -1,9 +1,9 @@
 """The desktops people run, brought up headless for end-to-end tests from
 Debian's own packages: KDE Plasma on Wayland (kwin_wayland --virtual,
-plasmashell and its tray), GNOME Shell on Wayland (--headless
---virtual-monitor, the AppIndicator extension), XFCE (xfwm4 and
-xfce4-panel on Xvfb), LXQt (openbox and lxqt-panel on Xvfb) and sway
-with waybar (wlroots' headless backend).
+plasmashell and its tray) and on X11 (kwin_x11 on Xvfb), GNOME Shell on
+Wayland (--headless --virtual-monitor, the AppIndicator extension), XFCE
+(xfwm4 and xfce4-panel on Xvfb), LXQt (openbox and lxqt-panel on Xvfb)
+and sway with waybar (wlroots' headless backend).
 
 Each shell is one object with the same face, so that one set of cases
 runs on all of them:
@@ -239,7 +239,7 @@ class X11Shell(Shell):
             props = self.run(["xprop", "-id", str(wid), "-notype", "_NET_WM_NAME", "WM_NAME", "WM_CLASS",
                               "_NET_WM_STATE"])
             names = [line.split(' = "', 1)[1][:-1] for line in props.splitlines()
-                     if line.startswith(("_NET_WM_NAME = ", "WM_NAME = "))]
+                     if line.startswith(("_NET_WM_NAME = \"", "WM_NAME = \""))]
             title = names[0] if names else ""
             app = props.split("WM_CLASS = ", 1)[1].split("\n", 1)[0].split('"')[-2] if "WM_CLASS = " in props else ""
             states = props.split("_NET_WM_STATE", 1)[1] if "_NET_WM_STATE =" in props else ""
@@ -339,7 +339,54 @@ print("MARK " + JSON.stringify(out));
 """
 
 
-class Kde(Shell):
+class Plasma:
+    """What KDE Plasma runs beside its window manager, on X11 and on
+    Wayland alike: kactivitymanagerd, kded5 with the tray's watcher, and
+    plasmashell with its panel and tray, whose windows carry PANEL_APP."""
+    TRAY_AREA = (WIDTH // 2, HEIGHT - 44, WIDTH // 2, 44)
+    PANEL_APP = ""
+
+    def _start_plasma(self):
+        # kactivitymanagerd first: one of the configuration updates kded5
+        # runs at its start waits for it.
+        self.shell_spawn(["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"], "kactivitymanagerd")
+        self.wait_for(lambda: self._gdbus("org.kde.ActivityManager", "/ActivityManager",
+                                          "org.freedesktop.DBus.Peer.Ping") is not None, "kactivitymanagerd")
+        self.shell_spawn(["kded5"], "kded5")
+        self.wait_for(lambda: self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadedModules"), "kded5")
+        # Outside a Plasma session kded5 loads the watcher only when asked.
+        self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadModule", "statusnotifierwatcher")
+        self.start_panel()
+
+    def start_panel(self):
+        self.panel_procs = [self.shell_spawn(["plasmashell", "--no-respawn"], "plasmashell")]
+        self.wait_for(self.panel_drawn, "plasmashell's panel", timeout=60)
+
+    def panel_drawn(self):
+        return any(w.app == self.PANEL_APP and w.h < 100 for w in self.windows())
+
+
+class KdeX11(Plasma, X11Shell):
+    """KDE Plasma on X11: kwin_x11 on Xvfb, with Plasma's own (see
+    Plasma); driven and read as any X11 shell."""
+    NAME = "kde-x11"
+    SESSION_ENV = {"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "x11", "QT_QPA_PLATFORM": "xcb"}
+    PANEL_APP = "plasmashell"
+
+    def tray_icon(self):
+        # The tray there fades a new icon in: it is read once it stays.
+        first = super().tray_icon()
+        time.sleep(0.15)
+        return first if first and first == super().tray_icon() else None
+
+    def _start_desktop(self):
+        self.shell_spawn(["kwin_x11", "--replace"], "kwin")
+        self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]), "kwin_x11",
+                      timeout=30)
+        self._start_plasma()
+
+
+class Kde(Plasma, Shell):
     """KDE Plasma on Wayland: kwin_wayland on its virtual backend, kded5
     with the tray's watcher, plasmashell with its panel and tray. Input
     through KWin's fake-input protocol; the window state from a KWin
@@ -347,7 +394,7 @@ class Kde(Shell):
     NAME = "kde"
     INPUT = "KWin fake-input"
     WAYLAND = True
-    TRAY_AREA = (WIDTH // 2, HEIGHT - 44, WIDTH // 2, 44)
+    PANEL_APP = "org.kde.plasmashell"
 
     def _start_shell(self):
         # kwin_wayland carries a file capability a container may not grant;
@@ -371,27 +418,7 @@ class Kde(Shell):
                       "kwin_wayland", timeout=30)
         self.env.update(WAYLAND_DISPLAY=KWIN_SOCKET, QT_QPA_PLATFORM="wayland")
         self.input = FakeInput(self.runtime, KWIN_SOCKET)
-        # kactivitymanagerd first: one of the configuration updates kded5
-        # runs at its start waits for it.
-        self.shell_spawn(["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"], "kactivitymanagerd")
-        self.wait_for(lambda: self._gdbus("org.kde.ActivityManager", "/ActivityManager",
-                                          "org.freedesktop.DBus.Peer.Ping") is not None, "kactivitymanagerd")
-        self.shell_spawn(["kded5"], "kded5")
-        self.wait_for(lambda: self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadedModules"), "kded5")
-        # Outside a Plasma session kded5 loads the watcher only when asked.
-        self._gdbus("org.kde.kded5", "/kded", "org.kde.kded5.loadModule", "statusnotifierwatcher")
-        self.start_panel()
-
-    def start_panel(self):
-        self.panel_procs = [self.shell_spawn(["plasmashell", "--no-respawn"], "plasmashell")]
-        self.wait_for(lambda: any(w.app == "org.kde.plasmashell" and w.h < 100 for w in self.windows()),
-                      "plasmashell's panel", timeout=60)
-
-    def panel_drawn(self):
-        return self.tray_strip_drawn()
-
-    def tray_strip_drawn(self):
-        return any(w.app == "org.kde.plasmashell" and w.h < 100 for w in self.windows())
+        self._start_plasma()
 
     def __exit__(self, *exc):
         if getattr(self, "input", None):
@@ -455,7 +482,8 @@ class Kde(Shell):
         x, y, w, h = found["window"]
         self.click(window.x + x + w // 2, window.y + y + h // 2)
 
-    OTHER = (["weston-simple-shm"], "simple-shm")
+    # Not weston-simple-shm: covered, it is given back no buffer and ends.
+    OTHER = (["weston-flower"], "Flower")
 
 
 # A GNOME Shell extension of the tests' own: it lets the shell evaluate
