@@ -154,10 +154,12 @@ QtBackend::QtBackend()
     // Desktops find the program's installed entry, and its icon, by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tokotoko-bell"));
     FApp->installEventFilter(FBlocker.get());
-    FActiveWindowWatch = WatchNoActiveWindow([this](bool toAnotherProgram) {
+    const auto keyboardElsewhere = [this](bool toAnotherProgram) {
         FEvents->Report(FDesktop->ApplicationWindow(), CN_NOACTIVEWINDOW,
                         toAnotherProgram ? KeyboardWithAnotherProgram : KeyboardWithNoWindow);
-    });
+    };
+    FActiveWindowWatch = OnWayland() ? WatchKeyboardLeaving([keyboardElsewhere] { keyboardElsewhere(true); })
+                                     : WatchNoActiveWindow(keyboardElsewhere);
     UseJapaneseDefaultFont();
     InstallAccessibility();
 }

@@ -2,9 +2,10 @@
 //
 // Implements: the whole contract, with tooltips, the tab order, the menus
 // a StatusNotifierItem host draws (TrayHostsDrawMenus), and on X11 the
-// desktop's way back to a minimised window (MinimizedWindowsReachable) and
+// desktop's way back to a minimised window (MinimizedWindowsReachable);
 // word of the keyboard given to no window of the program, or to another
-// program's (CN_NOACTIVEWINDOW).
+// program's (CN_NOACTIVEWINDOW), on Wayland as given to another program
+// whenever it leaves the program's windows.
 // Lacks: the application's title (the main form's window carries the
 // taskbar button, with its caption); on Wayland, a way back to a minimised
 // window, and a window kept above others or raised by the program itself.

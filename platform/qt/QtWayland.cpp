@@ -412,4 +412,20 @@ std::string ActivationTokenForRunningCopy()
 
 void HandActivationToken(std::string token) { HandedToken() = std::move(token); }
 
+std::unique_ptr<QObject> WatchKeyboardLeaving(std::function<void()> keyboardGone)
+{
+    if (!OnWayland())
+        return nullptr;
+    // Qt settles a leave followed at once by an entry into another of the
+    // program's surfaces before it names the focus window, so a move
+    // between them names no window in between.
+    auto watch = std::make_unique<QObject>();
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch.get(),
+                     [keyboardGone = std::move(keyboardGone)](QWindow* focus) {
+                         if (!focus)
+                             keyboardGone();
+                     });
+    return watch;
+}
+
 }  // namespace vcl

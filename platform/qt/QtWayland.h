@@ -28,8 +28,11 @@
 // it does on X11.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace vcl {
@@ -62,5 +65,11 @@ std::string ActivationTokenForRunningCopy();
 
 // Keeps a token a later start handed over for the next activation.
 void HandActivationToken(std::string token);
+
+// Calls `keyboardGone` each time the keyboard leaves the program's windows
+// for none of them (not from one of them to another): a Wayland compositor
+// names no other window, so the keyboard is taken as given to another
+// program. Watches while the object lives; nothing off Wayland.
+std::unique_ptr<QObject> WatchKeyboardLeaving(std::function<void()> keyboardGone);
 
 }  // namespace vcl
