@@ -179,10 +179,13 @@ bool QtBackend::TakeListFolder()
     FFolder = std::make_unique<QtFolderInstance>(
         runtimeDir,
         [this](const std::string& token) {
-            HandActivationToken(token);
+            if (OnWayland())
+                HandActivationToken(token);
+            else
+                EndLaterStartSequence(token);
             FEvents->Report(FDesktop->ApplicationWindow(), CN_ACTIVATEREQUEST);
         },
-        ActivationTokenForRunningCopy);
+        [] { return OnWayland() ? ActivationTokenForRunningCopy() : LaunchStartupId(); });
     return TakeListFolderWith(FFolder);
 }
 

@@ -273,9 +273,20 @@ private:
     std::string FToken;
 };
 
+// The token for the next activation: at first the one the launcher gave
+// this start where the desktop entry asks for launch feedback, which the
+// first window spends as it comes, ending the feedback; later the one a
+// later start handed over. A launcher names it XDG_ACTIVATION_TOKEN, or
+// (GLib before 2.76: GNOME Shell 43) only DESKTOP_STARTUP_ID, the id of
+// its launch sequence, which Mutter takes as a token.
 std::string& HandedToken()
 {
-    static std::string token;
+    static std::string token = [] {
+        for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+            if (const char* launcher = std::getenv(name); launcher && *launcher)
+                return std::string(launcher);
+        return std::string();
+    }();
     return token;
 }
 
@@ -404,7 +415,7 @@ void RequestActivation(QWidget* window)
 
 std::string ActivationTokenForRunningCopy()
 {
-    if (const char* own = std::getenv("XDG_ACTIVATION_TOKEN"); own && *own)
+    if (std::string own = std::exchange(HandedToken(), {}); !own.empty())
         return own;
     const Globals* activation = CompositorActivation();
     return activation ? GrantedToken(*activation, nullptr) : std::string();

@@ -13,9 +13,11 @@
 // Activation goes through xdg_activation_v1, spoken here on Qt's own
 // connection (Qt 6.4 has no call for it): a window is activated with a
 // token, which the compositor grants to a program the user just started
-// or clicked. A later start of the program hands its token
-// (XDG_ACTIVATION_TOKEN, or one the compositor gives it) to the running
-// copy, which activates its window with it; without a token the
+// or clicked. The launcher's token (XDG_ACTIVATION_TOKEN) goes with the
+// first activation, which ends the launch feedback; a later start of the
+// program hands its token (the launcher's, or one the compositor gives
+// it) to the running copy, which activates its window with it, ending that
+// start's feedback in turn; without a token the
 // compositor is asked for one for the window itself, and may then only
 // mark the window as wanting attention. KWin grants one only to the window
 // that has the keyboard: so a window kept on top, which may have to ask
@@ -58,9 +60,10 @@ void RemapTransientChildren(QWidget* parent);
 // elsewhere.
 void RequestActivation(QWidget* window);
 
-// The token a later start hands to the copy that runs: its own
-// XDG_ACTIVATION_TOKEN, else one the compositor grants it; empty where
-// there is neither (not on Wayland, or no xdg_activation_v1).
+// The token a later start hands to the copy that runs: the one its
+// launcher gave it (XDG_ACTIVATION_TOKEN), else one the compositor grants
+// it; empty where there is neither (not on Wayland, or no
+// xdg_activation_v1).
 std::string ActivationTokenForRunningCopy();
 
 // Keeps a token a later start handed over for the next activation.

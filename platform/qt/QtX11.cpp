@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
@@ -239,6 +241,60 @@ std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void(bool toAnotherPr
     if (!connection)
         return nullptr;
     return std::make_unique<ActiveWindowWatch>(connection, std::move(noActiveWindow));
+}
+
+std::string LaunchStartupId()
+{
+    if (!Connection())
+        return {};
+    const auto* id = static_cast<const char*>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration(QByteArrayLiteral("startupid")));
+    return id ? id : "";
+}
+
+void EndLaterStartSequence(const std::string& id)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || id.empty())
+        return;
+    if (const std::size_t at = id.rfind("_TIME"); at != std::string::npos) {
+        char* end = nullptr;
+        const unsigned long long time = std::strtoull(id.c_str() + at + 5, &end, 10);
+        using SetTime = void (*)(QScreen*, xcb_timestamp_t);
+        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+        if (end != id.c_str() + at + 5 && time > 0 && time <= UINT32_MAX)
+            for (const char* resource : {"setapptime", "setappusertime"})
+                if (auto function = native->nativeResourceFunctionForScreen(resource))
+                    reinterpret_cast<SetTime>(reinterpret_cast<void (*)()>(function))(
+                        QGuiApplication::primaryScreen(), static_cast<xcb_timestamp_t>(time));
+    }
+    // The message goes in pieces of 20 bytes, its closing NUL with it, each
+    // a client message to the root window from a window of the sender's.
+    std::string message = "remove: ID=\"";
+    for (const char c : id) {
+        if (c == '"' || c == '\\')
+            message += '\\';
+        message += c;
+    }
+    message += '"';
+    message += '\0';
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t sender = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, sender, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t begin = InternAtom(connection, "_NET_STARTUP_INFO_BEGIN", false);
+    const xcb_atom_t more = InternAtom(connection, "_NET_STARTUP_INFO", false);
+    for (std::size_t sent = 0; sent < message.size(); sent += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = sender;
+        event.type = sent == 0 ? begin : more;
+        message.copy(reinterpret_cast<char*>(event.data.data8), 20, sent);
+        xcb_send_event(connection, false, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+    }
+    xcb_destroy_window(connection, sender);
+    xcb_flush(connection);
 }
 
 bool XEmbedHostPresent()

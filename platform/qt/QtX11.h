@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QObject;
 class QWidget;
@@ -34,6 +35,19 @@ void SetUrgency(QWidget* widget, bool urgent);
 // window, which the window manager names active. Watches while the object
 // lives; nothing off X.
 std::unique_ptr<QObject> WatchNoActiveWindow(std::function<void(bool toAnotherProgram)> noActiveWindow);
+
+// The startup-notification id the launcher gave this start
+// (DESKTOP_STARTUP_ID, which Qt takes out of the environment and ends as
+// the first window shows); empty where there is none, or off X.
+std::string LaunchStartupId();
+
+// Ends a later start's launch feedback, as that start opens no window of
+// its own: the id's launch time (its "_TIME<n>") becomes the time of the
+// program's next activation request, which a window manager's
+// focus-stealing rules then take as the user's, and the sequence is
+// removed (the freedesktop startup-notification "remove" message to the
+// root window). Nothing off X, nor for an empty id.
+void EndLaterStartSequence(const std::string& id);
 
 // Whether an XEmbed tray manager owns the selection _NET_SYSTEM_TRAY_S<n>
 // of the screen DISPLAY names.

@@ -92,6 +92,20 @@ class OnShell(unittest.TestCase):
 
     # What a person does and sees
 
+    def install_entry(self):
+        """Installs the program's desktop entry for the session, as the
+        package does, starting the program under test in the case's
+        folder; gives its name."""
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "data", "tokotoko-bell.desktop")) as f:
+            lines = [line for line in f.read().splitlines() if not line.startswith(("Exec=", "TryExec="))]
+        folder = os.path.join(self.d.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "tokotoko-bell.desktop")
+        with open(path, "w") as f:
+            f.write("\n".join(lines + [f"Exec={self.PROGRAM}", f"Path={self.dir}"]) + "\n")
+        self.addCleanup(os.remove, path)
+        return os.path.basename(path)
+
     def start(self, clock=None, env=None, stderr=subprocess.PIPE):
         self.proc = self.d.spawn([self.PROGRAM], clock, cwd=self.dir, env=env or self.d.env, stderr=stderr)
         return self.d.wait_for(lambda: self.d.window(MAIN), "the main window", timeout=30)
@@ -361,6 +375,13 @@ class OnShell(unittest.TestCase):
             # then tells "… is ready").
             self.assertFalse(d.window(MAIN).active)
             d.wait_for(lambda: d.notified(f"“{MAIN}” is ready"), "GNOME Shell's word that the window is ready")
+            # Started from the dash, the start has the id of the shell's
+            # launch sequence, stamped with the click's time: Mutter
+            # activates the window with it, and the feedback ends.
+            d.launch_from_dash(self.install_entry())
+            d.wait_for(lambda: (w := d.window(MAIN)) and w.active, "the running window activated from the dash")
+            self.assertEqual(len([w for w in d.windows() if w.title == MAIN]), 1, "no second window")
+            d.wait_for(lambda: d.launch_feedback() == [], "the launch feedback over")
         # From the tray too (the other window gone: it may cover 「隠」).
         d._end(other)
         self.hide()

@@ -576,6 +576,25 @@ class Gnome(Shell):
             return None
         return out if ok else None
 
+    def launch_from_dash(self, entry):
+        """Starts the installed desktop entry named `entry` as a click on
+        the dash's "New Window" does: the shell's own launch (Shell.App),
+        stamped with the time of the click (here: now), which gives the
+        start the id of a launch sequence where the entry asks for launch
+        feedback."""
+        app = f"imports.gi.Shell.AppSystem.get_default().lookup_app('{entry}')"
+        self.wait_for(lambda: self.eval(f"!!{app}") == "true", f"the shell to know {entry}")
+        self.eval(f"{app}.launch(global.display.get_current_time_roundtrip(), -1, "
+                  "imports.gi.Shell.AppLaunchGpu.APP_PREF)")
+
+    def launch_feedback(self):
+        """The ids of the launch sequences Mutter still shows feedback for
+        (not completed: a completed one stays listed a while); None when
+        the shell does not say."""
+        out = self.eval("JSON.stringify(imports.gi.Shell.WindowTracker.get_default().get_startup_sequences()"
+                        ".filter(s => !s.get_completed()).map(s => s.get_id()))")
+        return json.loads(json.loads(out)) if out else None
+
     # The tray is the AppIndicator extension: it goes when it is disabled.
     panel_up = True
 
