@@ -19,6 +19,20 @@ namespace vcl {
 // property, beside the states Qt keeps there itself.
 void SetSkipTaskbar(QWidget* widget, bool skip);
 
+// A dialog that belongs to no window: Qt marks a dialog without a transient
+// parent transient for the program's client leader, which window managers
+// read as a dialog of every window of the program (a group transient), and
+// kwin_x11 opens one minimised while those are minimised. So on X11
+// (`DialogsNeedOwners`) such a form is a plain window to Qt, which
+// `MarkAsDialog` marks a dialog for the window manager
+// (_NET_WM_WINDOW_TYPE_DIALOG) before its first map.
+bool DialogsNeedOwners();
+void MarkAsDialog(QWidget* widget);
+
+// The window a shown dialog that Qt took for a plain window belongs to
+// (WM_TRANSIENT_FOR), or none: Qt writes it only as it maps a dialog.
+void SetTransientFor(QWidget* widget, QWidget* owner);
+
 // Sets or clears the urgency hint of the window's WM_HINTS (ICCCM), which
 // taskbars and docks mark; Qt keeps the rest of the hints. Qt's own alert
 // would clear it at once for a window that is active, or becomes so.
