@@ -36,16 +36,22 @@ class KeyboardOn:
         d.key_to_modal()
         d.wait_for(lambda: not d.window(ALERT), "Enter to acknowledge the alert")
 
-    def test_the_alert_keeps_the_keyboard_from_another_window_opened_after_it(self):
+    def alert_then_another_window(self):
+        """The alert with the keyboard, then another program's window
+        opened after it: the alert, that window and its process."""
         d = self.desktop
         self.start("@2026-12-15 07:34:57")
         alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=15)
         self.wait_focus(alert, "the alert to have the keyboard")
+        other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
+        return alert, d.wait_for(lambda: d.window(OTHER), "the other program's window"), other
+
+    def test_the_alert_keeps_the_keyboard_from_another_window_opened_after_it(self):
+        d = self.desktop
         # Another program's window opens and asks for the keyboard, which
         # the window manager gives it; the full-screen alert takes it back
         # and stays above, and Enter reaches it while the other is open.
-        other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
-        window = d.wait_for(lambda: d.window(OTHER), "the other program's window")
+        alert, window, other = self.alert_then_another_window()
         time.sleep(1)
         self.wait_focus(alert, "the keyboard back on the alert")
         d.wait_for(lambda: self.above(alert, window), "the alert above the other window")
@@ -57,15 +63,11 @@ class KeyboardOn:
 
     def test_the_alert_has_the_keyboard_again_when_another_window_over_it_closes(self):
         d = self.desktop
-        self.start("@2026-12-15 07:34:57")
-        alert = d.wait_for(lambda: d.window(ALERT), "the alert", timeout=15)
-        self.wait_focus(alert, "the alert to have the keyboard")
         # Another program's window opens and may have the keyboard for a
         # moment; it closes by the window manager's close. openbox then
         # gives the keyboard to no window, and goes on naming the closed
         # one active.
-        other = d.spawn(["/usr/bin/python3", "-c", OTHER_WINDOW])
-        d.wait_for(lambda: d.window(OTHER), "the other program's window")
+        alert, _, other = self.alert_then_another_window()
         d.run(["wmctrl", "-c", OTHER])
         other.wait(10)
         self.wait_focus(alert, "the keyboard back on the alert")

@@ -292,8 +292,9 @@ TYPED_TEST_P(BackendConformance, GeometryIsInUnitsOfA96DpiScreenShownAtItsScale)
     scene->Label->SetBounds(24, 96, 93, 15);
     const double scale = this->H.PixelsPerUnit("F");
     // A run on a scaled screen says which scale it set.
-    if (const char* expected = std::getenv("TOKOTOKO_EXPECTED_SCALE"))
+    if (const char* expected = std::getenv("TOKOTOKO_EXPECTED_SCALE")) {
         EXPECT_DOUBLE_EQ(scale, std::atof(expected));
+    }
     const auto scaled = [scale](TRect r) {
         const auto at = [scale](int units) { return static_cast<int>(units * scale + 0.5); };
         return TRect{at(r.Left), at(r.Top), at(r.Width), at(r.Height)};

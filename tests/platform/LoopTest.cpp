@@ -6,6 +6,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/Windows.h"
 #include "platform/sim/SimBackend.h"
+#include "tests/platform/OnSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,8 @@ using namespace vcl;
 
 namespace {
 
-class Loop : public testing::Test {
+class Loop : public OnSimulator {
 protected:
-    SimBackend Sim{TDateTime::Encode(2026, 12, 1, 7, 0)};
-    PlatformSession Session{Sim};
-
-    void TearDown() override
-    {
-        EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{});
-    }
-    TDateTime After(int ms) { return TDateTime(Sim.Clock().LocalMs() + ms); }
-    // Handles messages until the stop time.
-    void RunFor(int ms)
-    {
-        Sim.StopAt(After(ms));
-        try {
-            for (;;)
-                Application->HandleMessage();
-        } catch (const SimStop&) {
-        }
-    }
     TTimer* Every(int ms, std::function<void()> f)
     {
         auto* t = new TTimer(Application);

@@ -5,6 +5,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/sim/SimBackend.h"
+#include "tests/platform/OnSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,8 @@ using namespace vcl;
 
 namespace {
 
-class KeyboardAway : public testing::Test {
+class KeyboardAway : public OnSimulator {
 protected:
-    SimBackend Sim{TDateTime::Encode(2026, 12, 1, 7, 0)};
-    PlatformSession Session{Sim};
-
-    void TearDown() override { EXPECT_EQ(Sim.UnrunSteps(), std::vector<std::string>{}); }
-    TDateTime After(int ms) { return TDateTime(Sim.Clock().LocalMs() + ms); }
-    void RunFor(int ms)
-    {
-        Sim.StopAt(After(ms));
-        try {
-            for (;;)
-                Application->HandleMessage();
-        } catch (const SimStop&) {
-        }
-    }
     // A form with a button, shown; the first form made is the main form.
     TForm* Shown(const char* name, TFormStyle style, TBorderStyle border, TWindowState state)
     {
@@ -92,8 +79,9 @@ TEST_F(KeyboardAway, ComesBackToAStayOnTopFormThatFillsTheScreen)
         RunFor(300);
         EXPECT_EQ(Active(), c.Back ? "Form" : "");
         EXPECT_EQ(Sim.Get("Form").Activations, asked + (c.Back ? 1 : 0));
-        if (c.Back)
+        if (c.Back) {
             EXPECT_EQ(Sim.Focused(), Sim.Get("Form.Button").Handle);
+        }
         delete form;
     }
 }
