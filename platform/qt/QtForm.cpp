@@ -188,9 +188,48 @@ void QtFormPeer::SetBounds(const TRect& r)
     ApplyGeometry();
 }
 
+// On X11 a dialog is a Qt dialog only while it has an owner (see
+// DialogsNeedOwners): the kind is settled as it is shown.
+Qt::WindowFlags QtFormPeer::Flags() const
+{
+    const bool dialog = FStyle.Dialog && (FOwner || !DialogsNeedOwners());
+    Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
+    if (!FStyle.Border) {
+        flags |= Qt::FramelessWindowHint;
+    } else if (!FStyle.SystemMenu || !FStyle.MinimizeButton || !FStyle.MaximizeButton) {
+        // The caption's buttons exist only with the window menu.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (FStyle.SystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (FStyle.MinimizeButton)
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (FStyle.MaximizeButton)
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    if (FStyle.StayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+// Changing the flags makes the native window anew, hidden, with none of
+// the states set on the old one.
+bool QtFormPeer::ApplyFlags()
+{
+    if (Flags() == FWidget->windowFlags())
+        return false;
+    FWidget->setWindowFlags(Flags());
+    FSkipTaskbarSet = false;
+    return true;
+}
+
 void QtFormPeer::Show()
 {
     if (!FWidget->isVisible()) {
+        if (ApplyFlags())
+            ApplyGeometry();
+        if (FStyle.Dialog && !FOwner && DialogsNeedOwners())
+            MarkAsDialog(FWidget);
         SetTransientOwner(FWidget, FOwner);
         // A Wayland compositor's hint lives with the native window, which
         // a change of the window's flags makes anew.
@@ -312,26 +351,8 @@ void QtFormPeer::SetCaption(const AnsiString& caption)
 void QtFormPeer::SetStyle(const FormStyle& style)
 {
     FStyle = style;
-    Qt::WindowFlags flags = style.Dialog ? Qt::Dialog : Qt::Window;
-    if (!style.Border) {
-        flags |= Qt::FramelessWindowHint;
-    } else if (!style.SystemMenu || !style.MinimizeButton || !style.MaximizeButton) {
-        // The caption's buttons exist only with the window menu.
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (style.SystemMenu) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (style.MinimizeButton)
-                flags |= Qt::WindowMinimizeButtonHint;
-            if (style.MaximizeButton)
-                flags |= Qt::WindowMaximizeButtonHint;
-        }
-    }
-    if (style.StayOnTop)
-        flags |= Qt::WindowStaysOnTopHint;
     const bool shown = FWidget->isVisible();
-    // Changing the flags recreates the native window, hidden.
-    if (flags != FWidget->windowFlags())
-        FWidget->setWindowFlags(flags);
+    ApplyFlags();
     ApplyGeometry();
     if (shown)
         Show();
@@ -341,6 +362,8 @@ void QtFormPeer::SetOwner(FormPeer* owner)
 {
     FOwner = owner ? WidgetOf(*owner) : nullptr;
     SetTransientOwner(FWidget, FOwner);
+    if (FWidget->isVisible() && FStyle.Dialog && FWidget->windowType() == Qt::Window)
+        SetTransientFor(FWidget, FOwner);
 }
 
 void QtFormPeer::BringToFront() { FWidget->raise(); }

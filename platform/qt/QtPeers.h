@@ -150,6 +150,8 @@ public:
     void SetAlertMessage(WindowPeer& message) override;
 
 private:
+    Qt::WindowFlags Flags() const;
+    bool ApplyFlags();
     void ApplyGeometry();
     void Show();
     void ApplyTaskbar();

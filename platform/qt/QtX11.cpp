@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow_p.h>
 
 #include <xcb/xcb.h>
 
@@ -85,6 +87,31 @@ void SetSkipTaskbar(QWidget* widget, bool skip)
             atoms.push_back(skipTaskbar);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    }
+    xcb_flush(connection);
+}
+
+bool DialogsNeedOwners() { return Connection() != nullptr; }
+
+void MarkAsDialog(QWidget* widget)
+{
+    widget->winId();
+    if (auto* xcb = widget->windowHandle()->nativeInterface<QNativeInterface::Private::QXcbWindow>())
+        xcb->setWindowType(QNativeInterface::Private::QXcbWindow::Dialog);
+}
+
+void SetTransientFor(QWidget* widget, QWidget* owner)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return;
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    if (owner) {
+        const auto ownerWindow = static_cast<xcb_window_t>(owner->winId());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                            32, 1, &ownerWindow);
+    } else {
+        xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
     }
     xcb_flush(connection);
 }

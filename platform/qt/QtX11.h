@@ -1,6 +1,7 @@
 // What the Qt backend asks of an X server itself, where Qt has no call for
 // it: the taskbar state of a window, whether a window of the program has
-// the keyboard, and whether an XEmbed tray manager is there. On any other window system
+// the keyboard, the end of a later start's launch feedback, and whether
+// an XEmbed tray manager is there. On any other window system
 // (Wayland, offscreen) each is a no-op, and no XEmbed tray manager is
 // present.
 #pragma once
@@ -19,6 +20,20 @@ namespace vcl {
 // manages is asked through the root window; an unmapped one gets the
 // property, beside the states Qt keeps there itself.
 void SetSkipTaskbar(QWidget* widget, bool skip);
+
+// A dialog that belongs to no window: Qt marks a dialog without a transient
+// parent transient for the program's client leader, which window managers
+// read as a dialog of every window of the program (a group transient), and
+// kwin_x11 opens one minimised while those are minimised. So on X11
+// (`DialogsNeedOwners`) such a form is a plain window to Qt, which
+// `MarkAsDialog` marks a dialog for the window manager
+// (_NET_WM_WINDOW_TYPE_DIALOG) before its first map.
+bool DialogsNeedOwners();
+void MarkAsDialog(QWidget* widget);
+
+// The window a shown dialog that Qt took for a plain window belongs to
+// (WM_TRANSIENT_FOR), or none: Qt writes it only as it maps a dialog.
+void SetTransientFor(QWidget* widget, QWidget* owner);
 
 // Sets or clears the urgency hint of the window's WM_HINTS (ICCCM), which
 // taskbars and docks mark; Qt keeps the rest of the hints. Qt's own alert

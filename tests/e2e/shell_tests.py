@@ -39,13 +39,7 @@ NOTICE = "@2026-12-15 07:34:56"  # four seconds before the alert of the 07:45 bu
 
 # Cases that fail on these shells today, with the fault: expected to
 # fail until it is mended (take the line out then).
-FAILS_TODAY = {
-    "kde-x11": {
-        "test_the_panels_menu_opens_the_about_box_and_keeps_the_tray":
-            "About(B) from the tray, once the window has been brought back and hidden again, mostly opens the "
-            "about box minimised, out of sight",
-    },
-}
+FAILS_TODAY = {}
 
 
 class OnShell(unittest.TestCase):
