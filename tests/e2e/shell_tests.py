@@ -376,6 +376,15 @@ class OnShell(unittest.TestCase):
             d.wait_for(lambda: (w := d.window(MAIN)) and w.active, "the running window activated from the dash")
             self.assertEqual(len([w for w in d.windows() if w.title == MAIN]), 1, "no second window")
             d.wait_for(lambda: d.launch_feedback() == [], "the launch feedback over")
+        if not d.WAYLAND:
+            # A start from a launcher that asked for launch feedback (its
+            # DESKTOP_STARTUP_ID): the feedback ends, though that start
+            # opens no window.
+            startup = f"tokotoko-test-{os.getpid()}_TIME{int(time.monotonic() * 1000) & 0xFFFFFFFF}"
+            with d.startup_messages() as messages:
+                again = d.spawn([self.PROGRAM], cwd=self.dir, env=dict(d.env, DESKTOP_STARTUP_ID=startup))
+                self.assertEqual(again.wait(15), 0)
+                d.wait_for(lambda: f'remove: ID="{startup}"' in messages(), "the launch sequence removed")
         # From the tray too (the other window gone: it may cover 「隠」).
         d._end(other)
         self.hide()

@@ -225,6 +225,38 @@ class X11Shell(Shell):
 
     SESSION_ENV = {}
 
+    @contextlib.contextmanager
+    def startup_messages(self):
+        """The freedesktop startup-notification messages sent to the root
+        window while the block runs, each as its text ("remove: ID=..."),
+        as a launcher's feedback reads them: pieces of 20 bytes in client
+        messages (_NET_STARTUP_INFO_BEGIN, then _NET_STARTUP_INFO), joined
+        per sending window up to the closing NUL."""
+        from Xlib import X, display
+        dpy = display.Display(self.display)
+        root = dpy.screen().root
+        root.change_attributes(event_mask=X.PropertyChangeMask)
+        begin, more = (dpy.intern_atom(name) for name in ("_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"))
+        dpy.sync()
+        texts, parts = [], {}
+
+        def read():
+            while dpy.pending_events():
+                event = dpy.next_event()
+                if event.type != X.ClientMessage or event.client_type not in (begin, more):
+                    continue
+                if event.client_type == begin:
+                    parts[event.window.id] = b""
+                piece = bytes(event.data[1])
+                parts[event.window.id] = parts.get(event.window.id, b"") + piece.split(b"\0", 1)[0]
+                if b"\0" in piece:
+                    texts.append(parts.pop(event.window.id).decode())
+            return texts
+        try:
+            yield read
+        finally:
+            dpy.close()
+
     def windows(self):
         out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"])
         stacking, active = [], None
