@@ -349,7 +349,9 @@ class OnShell(unittest.TestCase):
         d.wait_for(lambda: not d.window(ALERT), "Enter to reach the alert")
 
     def test_a_second_start_brings_the_window_forward(self):
-        # Input: another program's window, a second start in the same folder.
+        # Input: another program's window, a second start in the same folder
+        # (from a terminal; on GNOME from the dash too, the shell's own
+        # launch asked through its Eval; on X11 with a launcher's id too).
         d = self.d
         main = self.start()
         other = d.other_window()
@@ -380,7 +382,7 @@ class OnShell(unittest.TestCase):
             # A start from a launcher that asked for launch feedback (its
             # DESKTOP_STARTUP_ID): the feedback ends, though that start
             # opens no window.
-            startup = f"tokotoko-test-{os.getpid()}_TIME{int(time.monotonic() * 1000) & 0xFFFFFFFF}"
+            startup = f"tokotoko-test-{os.getpid()}_TIME{d.server_time()}"
             with d.startup_messages() as messages:
                 again = d.spawn([self.PROGRAM], cwd=self.dir, env=dict(d.env, DESKTOP_STARTUP_ID=startup))
                 self.assertEqual(again.wait(15), 0)

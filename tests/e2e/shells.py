@@ -257,6 +257,21 @@ class X11Shell(Shell):
         finally:
             dpy.close()
 
+    def server_time(self):
+        """The X server's time now, as a launcher stamps a start with it:
+        the time of a property change of a window of our own."""
+        from Xlib import X, Xatom, display
+        dpy = display.Display(self.display)
+        try:
+            window = dpy.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                                     event_mask=X.PropertyChangeMask)
+            window.change_property(Xatom.WM_NAME, Xatom.STRING, 8, b"time")
+            while (event := dpy.next_event()).type != X.PropertyNotify:
+                pass
+            return event.time
+        finally:
+            dpy.close()
+
     def windows(self):
         out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"])
         stacking, active = [], None
