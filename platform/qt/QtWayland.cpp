@@ -162,13 +162,14 @@ wl_surface* SurfaceOf(QWindow* window)
     return native && window ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window)) : nullptr;
 }
 
-// The helper of type T a native window holds, made at the first asking.
-template <class T> T& HeldBy(QWindow* window)
+// The helper of type T a native window holds, made at the first asking
+// from the window and `made`.
+template <class T, class... Made> T& HeldBy(QWindow* window, Made... made)
 {
     for (QObject* child : window->children())
         if (auto* held = dynamic_cast<T*>(child))
             return *held;
-    return *new T(window);
+    return *new T(window, made...);
 }
 
 // Whether a native window is to stay out of the task manager, said to
@@ -306,15 +307,12 @@ QPointer<QWidget>& LastAsked()
 // One lives with each native window that has needed it.
 class ActivationOnceMapped final : public QObject {
 public:
-    static void Ask(QWidget* widget)
+    ActivationOnceMapped(QWindow* window, QWidget* widget) : QObject(window), FWidget(widget)
     {
-        for (QObject* child : widget->windowHandle()->children())
-            if (auto* waiting = dynamic_cast<ActivationOnceMapped*>(child)) {
-                waiting->FAsked = true;
-                return;
-            }
-        (new ActivationOnceMapped(widget))->FAsked = true;
+        window->installEventFilter(this);
     }
+
+    void Ask() { FAsked = true; }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -330,11 +328,6 @@ public:
     }
 
 private:
-    explicit ActivationOnceMapped(QWidget* widget) : QObject(widget->windowHandle()), FWidget(widget)
-    {
-        widget->windowHandle()->installEventFilter(this);
-    }
-
     QWidget* FWidget;
     bool FAsked = false;
 };
@@ -374,7 +367,7 @@ void RequestActivation(QWidget* window)
     LastAsked() = window;
     window->winId();
     if (window->isVisible() && !window->windowHandle()->isExposed()) {
-        ActivationOnceMapped::Ask(window);
+        HeldBy<ActivationOnceMapped>(window->windowHandle(), window).Ask();
         return;
     }
     const Globals* activation = CompositorActivation();
