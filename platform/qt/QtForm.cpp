@@ -216,9 +216,10 @@ Qt::WindowFlags QtFormPeer::Flags() const
 // the states set on the old one.
 bool QtFormPeer::ApplyFlags()
 {
-    if (Flags() == FWidget->windowFlags())
+    const Qt::WindowFlags flags = Flags();
+    if (flags == FWidget->windowFlags())
         return false;
-    FWidget->setWindowFlags(Flags());
+    FWidget->setWindowFlags(flags);
     FSkipTaskbarSet = false;
     return true;
 }
